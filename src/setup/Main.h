@@ -1,0 +1,34 @@
+// The setup window and the product it installs.
+#pragma once
+
+#include "vcl/Forms.h"
+
+extern const char* const ProductName;
+extern const char* const ProductRegKey;
+extern const char* const UninstallRegKey;
+extern const char* const MainExeName;
+extern const char* const UninstallerName;
+
+class TSetupWnd : public vcl::TForm {
+public:
+    TSetupWnd();
+
+    vcl::TButton* btCancel = nullptr;
+    vcl::TButton* btInstall = nullptr;
+    vcl::TGroupBox* GroupBox1 = nullptr;
+    vcl::TButton* btBrowse = nullptr;
+    vcl::TLabel* lbNotice = nullptr;
+    vcl::TGroupBox* GroupBox2 = nullptr;
+    vcl::TCheckBox* cbStartup = nullptr;
+    vcl::TCheckBox* cbStart = nullptr;
+    vcl::TCheckBox* cbDesktop = nullptr;
+    vcl::TLabel* lbDest = nullptr;
+    vcl::TCheckBox* cbLaunch = nullptr;
+
+    void btCancelClick(vcl::TObject* Sender);
+    void FormCreate(vcl::TObject* Sender);
+};
+
+// Starts the installer: the application, its title, the setup window and the
+// message loop. Returns the process's exit code.
+int RunSetup();

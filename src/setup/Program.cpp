@@ -1,0 +1,8 @@
+// The program entry of setup.exe.
+#include "Main.h"
+#include "platform/Platform.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    platform::RestrictDllSearchToSystem();
+    return RunSetup();
+}

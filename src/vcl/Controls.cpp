@@ -1,0 +1,68 @@
+#include "Controls.h"
+
+#include "Forms.h"
+#include "SysUtils.h"
+
+namespace vcl {
+
+TControl::~TControl() {
+    if (handle_) DestroyWindow(handle_);
+}
+
+std::string TControl::Caption() const {
+    if (!handle_) return caption_;
+    int length = GetWindowTextLengthA(handle_);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(handle_, &text[0], length + 1)));
+    return text;
+}
+
+void TControl::SetCaption(const std::string& text) {
+    caption_ = text;
+    if (handle_) SetWindowTextA(handle_, text.c_str());
+    TextChanged();
+}
+
+bool TControl::Focused() const { return handle_ && GetFocus() == handle_; }
+
+void TControl::SetFocus() {
+    if (handle_) ::SetFocus(handle_);
+}
+
+void TControl::Setup(const std::string& name, TControl* parent, TForm& form) {
+    name_ = name;
+    parent_ = parent;
+    form_ = &form;
+}
+
+void TControl::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "Left") left_ = value.AsInteger(name);
+    else if (name == "Top") top_ = value.AsInteger(name);
+    else if (name == "Width") width_ = value.AsInteger(name);
+    else if (name == "Height") height_ = value.AsInteger(name);
+    else if (name == "Caption" || name == "Text") caption_ = value.AsString(name);
+    else if (name == "Anchors" && value.kind == FormValue::Kind::Set) anchors_ = value.items;
+    else if (name == "TabOrder" && CanFocus()) tabOrder_ = value.AsInteger(name);
+    else throw EFormError(Format("%s: unknown property %s", name_.c_str(), name.c_str()));
+}
+
+void TControl::CreateHandle(HFONT font, int id) {
+    HWND parentWindow = parent_ ? parent_->Handle() : form_->Handle();
+    handle_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(),
+                              WS_CHILD | WS_VISIBLE | Style(), left_, top_, width_, height_,
+                              parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              GetModuleHandleA(nullptr), nullptr);
+    if (!handle_) throw EFormError(Format("%s: the window cannot be created", name_.c_str()));
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    AfterCreate();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (handle_) MoveWindow(handle_, left, top, width, height, TRUE);
+}
+
+}  // namespace vcl

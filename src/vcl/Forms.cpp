@@ -1,0 +1,414 @@
+#include "Forms.h"
+
+#include <algorithm>
+
+#include "Classes.h"
+#include "SysUtils.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const char* const kFormClass = "TForm";
+const char* const kApplicationClass = "TApplication";
+const int kFirstControlId = 100;
+
+std::unique_ptr<TControl> NewControl(const std::string& className) {
+    if (className == "TLabel") return std::make_unique<TLabel>();
+    if (className == "TButton") return std::make_unique<TButton>();
+    if (className == "TCheckBox") return std::make_unique<TCheckBox>();
+    if (className == "TGroupBox") return std::make_unique<TGroupBox>();
+    if (className == "TEdit") return std::make_unique<TEdit>();
+    if (className == "TStaticText") return std::make_unique<TStaticText>();
+    throw EFormError(Format("Unknown control class %s", className.c_str()));
+}
+
+void RegisterWindowClass(const char* name, WNDPROC procedure) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &windowClass)) return;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hIcon = LoadIconA(windowClass.hInstance, "MAINICON");
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    RegisterClassExA(&windowClass);
+}
+
+// Where a control stands in the tab order of its parent: controls that never
+// take the focus come first, a text with an accelerator just before the
+// control it focuses.
+double TabPosition(const TControl& control) {
+    if (control.TabOrder() >= 0) return control.TabOrder();
+    if (control.FocusTarget()) return control.FocusTarget()->TabOrder() - 0.5;
+    return -1;
+}
+
+bool IsFocusable(const TControl& control) {
+    LONG style = GetWindowLongA(control.Handle(), GWL_STYLE);
+    return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(std::string resourceName) : resourceName_(std::move(resourceName)) {}
+
+TForm::~TForm() {
+    controls_.clear();
+    if (handle_) DestroyWindow(handle_);
+    if (font_) DeleteObject(font_);
+}
+
+TForm* TForm::FromWindow(HWND window) {
+    char className[16] = {};
+    if (!window || !GetClassNameA(window, className, sizeof className)) return nullptr;
+    if (std::string(className) != kFormClass) return nullptr;
+    return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void TForm::Load() {
+    TResourceBytes resource = LoadOwnResource(resourceName_.c_str());
+    FormObject root = ReadFormDefinition(
+        std::string(reinterpret_cast<const char*>(resource.data), resource.size));
+    for (const auto& property : root.properties) SetProperty(property.first, property.second);
+    CreateWindowHandle();
+    CreateControls(root, nullptr);
+    BindFields();
+    for (auto& control : controls_) control->Loaded();
+    ArrangeTabOrder();
+    if (onCreate_) onCreate_(this);
+}
+
+void TForm::SetProperty(const std::string& name, const FormValue& value) {
+    auto require = [&](const char* only) {
+        if (value.AsIdentifier(name) != only)
+            throw EFormError(Format("Form property %s: only %s is supported", name.c_str(), only));
+    };
+    if (name == "Caption") caption_ = value.AsString(name);
+    else if (name == "ClientWidth") clientWidth_ = value.AsInteger(name);
+    else if (name == "ClientHeight") clientHeight_ = value.AsInteger(name);
+    else if (name == "BorderStyle") require("bsDialog");
+    else if (name == "Position") { require("poScreenCenter"); centred_ = true; }
+    else if (name == "Color") require("clBtnFace");
+    else if (name == "Font.Color") require("clWindowText");
+    else if (name == "Font.Name") fontName_ = value.AsString(name);
+    else if (name == "Font.Height") fontHeight_ = value.AsInteger(name);
+    else if (name == "PixelsPerInch" && value.AsInteger(name) == 96) {}
+    else if (name == "OnCreate") onCreate_ = EventHandler(value.AsIdentifier(name));
+    else throw EFormError(Format("Unknown form property %s", name.c_str()));
+}
+
+void TForm::CreateWindowHandle() {
+    RegisterWindowClass(kFormClass, WindowProc);
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+    RECT frame = {0, 0, clientWidth_, clientHeight_};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    HWND owner = Application ? Application->Handle() : nullptr;
+    handle_ = CreateWindowExA(exStyle, kFormClass, caption_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                              frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (!handle_) throw EFormError("The form's window cannot be created");
+    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    font_ = CreateFontA(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str());
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+void TForm::CreateControls(const FormObject& object, TControl* parent) {
+    for (const FormObject& child : object.children) {
+        std::unique_ptr<TControl> control = NewControl(child.className);
+        control->Setup(child.name, parent, *this);
+        for (const auto& property : child.properties) control->SetProperty(property.first, property.second);
+        control->CreateHandle(font_, kFirstControlId + static_cast<int>(controls_.size()));
+        TControl* created = control.get();
+        controls_.push_back(std::move(control));
+        CreateControls(child, created);
+    }
+}
+
+void TForm::BindFields() {
+    for (const auto& field : fields_) {
+        if (!field.second(&FindControl(field.first)))
+            throw EFormError(Format("Control %s is not of the expected class", field.first.c_str()));
+    }
+}
+
+void TForm::ArrangeTabOrder() {
+    std::vector<TControl*> ordered;
+    for (auto& control : controls_) ordered.push_back(control.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
+        return TabPosition(*a) < TabPosition(*b);
+    });
+    // Each window goes to the bottom of its siblings' z-order in turn, so the
+    // z-order, which the dialog keys follow, becomes the tab order.
+    for (TControl* control : ordered)
+        SetWindowPos(control->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+std::vector<TControl*> TForm::TabOrderedControls() const {
+    std::vector<TControl*> result;
+    std::function<void(HWND)> collect = [&](HWND parent) {
+        for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            TControl* control = ControlFromWindow(child);
+            if (!control || control->TabOrder() < 0) continue;
+            if (GetWindow(child, GW_CHILD)) collect(child);
+            else result.push_back(control);
+        }
+    };
+    collect(handle_);
+    return result;
+}
+
+TControl& TForm::FindControl(const std::string& name) const {
+    for (auto& control : controls_)
+        if (control->Name() == name) return *control;
+    throw EFormError(Format("%s: no control named %s", resourceName_.c_str(), name.c_str()));
+}
+
+TNotifyEvent TForm::EventHandler(const std::string& name) const {
+    auto handler = handlers_.find(name);
+    if (handler == handlers_.end())
+        throw EFormError(Format("%s: unknown event handler %s", resourceName_.c_str(), name.c_str()));
+    return handler->second;
+}
+
+TControl* TForm::ControlFromWindow(HWND window) const {
+    for (auto& control : controls_)
+        if (control->Handle() == window) return control.get();
+    return nullptr;
+}
+
+TControl* TForm::ActiveControl() const { return ControlFromWindow(GetFocus()); }
+
+std::string TForm::Caption() const {
+    char text[512] = {};
+    GetWindowTextA(handle_, text, sizeof text);
+    return text;
+}
+
+void TForm::SetCaption(const std::string& text) {
+    caption_ = text;
+    SetWindowTextA(handle_, text.c_str());
+}
+
+void TForm::Show() {
+    if (centred_) {
+        RECT frame;
+        GetWindowRect(handle_, &frame);
+        int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        SetWindowPos(handle_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+}
+
+void TForm::Hide() { ShowWindow(handle_, SW_HIDE); }
+
+void TForm::Close() {
+    if (modal_) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        return;
+    }
+    Hide();
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+int TForm::ShowModal() {
+    modalResult_ = mrNone;
+    modal_ = true;
+    {
+        TaskWindowsDisabler disabler(handle_);
+        Show();
+        while (modalResult_ == mrNone && Application->HandleMessage()) {
+        }
+        Hide();
+    }
+    modal_ = false;
+    return modalResult_;
+}
+
+TButton* TForm::FindButton(bool (TButton::*role)() const) const {
+    for (auto& control : controls_) {
+        auto* button = dynamic_cast<TButton*>(control.get());
+        if (button && (button->*role)() && IsWindowEnabled(button->Handle())) return button;
+    }
+    return nullptr;
+}
+
+bool TForm::HandleDialogKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return false;
+    HWND focus = GetFocus();
+    MSG copy = msg;
+    if (focus && (SendMessageA(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)) &
+                  (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))
+        return false;
+    TButton* target = nullptr;
+    if (msg.wParam == VK_ESCAPE) {
+        target = FindButton(&TButton::IsCancel);
+    } else {
+        target = dynamic_cast<TButton*>(ControlFromWindow(focus));
+        if (!target) target = FindButton(&TButton::IsDefault);
+    }
+    if (!target) return false;
+    target->Click();
+    return true;
+}
+
+void TForm::FocusOnActivate(bool active) {
+    if (!active) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(handle_, focus)) lastFocus_ = focus;
+        return;
+    }
+    TControl* remembered = ControlFromWindow(lastFocus_);
+    if (remembered && IsFocusable(*remembered)) {
+        remembered->SetFocus();
+        return;
+    }
+    for (TControl* control : TabOrderedControls()) {
+        if (IsFocusable(*control)) {
+            control->SetFocus();
+            return;
+        }
+    }
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TForm* form = FromWindow(window);
+    if (!form || form->handle_ != window) return DefWindowProcA(window, message, wParam, lParam);
+    try {
+        return form->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        if (Application) Application->ShowException(error);
+        return 0;
+    }
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (TControl* control = ControlFromWindow(reinterpret_cast<HWND>(lParam))) {
+            control->Notify(HIWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        FocusOnActivate(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    }
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- TaskWindowsDisabler
+
+TaskWindowsDisabler::TaskWindowsDisabler(HWND except) : active_(GetActiveWindow()) {
+    struct Context {
+        HWND except;
+        std::vector<HWND>* disabled;
+    } context{except, &disabled_};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* context = reinterpret_cast<Context*>(parameter);
+            if (window != context->except && IsWindowVisible(window) && IsWindowEnabled(window)) {
+                EnableWindow(window, FALSE);
+                context->disabled->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&context));
+}
+
+TaskWindowsDisabler::~TaskWindowsDisabler() {
+    for (HWND window : disabled_)
+        if (IsWindow(window)) EnableWindow(window, TRUE);
+    if (active_ && IsWindow(active_) && IsWindowVisible(active_)) SetActiveWindow(active_);
+}
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication() {
+    comInitialized_ = SUCCEEDED(platform::services().CoInitialize(nullptr));
+    RegisterWindowClass(kApplicationClass, DefWindowProcA);
+    handle_ = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    forms_.clear();
+    if (handle_) DestroyWindow(handle_);
+    if (comInitialized_) platform::services().CoUninitialize();
+    Application = nullptr;
+}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    SetWindowTextA(handle_, title.c_str());
+}
+
+void TApplication::Run() {
+    ShowWindow(handle_, SW_SHOWNOACTIVATE);
+    if (mainForm_) mainForm_->Show();
+    while (!terminated_ && HandleMessage()) {
+    }
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+bool TApplication::HandleMessage() {
+    MSG msg;
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+    }
+    Dispatch(msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        Dispatch(msg);
+    }
+}
+
+void TApplication::Dispatch(MSG& msg) {
+    try {
+        TForm* form = TForm::FromWindow(GetAncestor(msg.hwnd, GA_ROOT));
+        if (form && (form->HandleDialogKey(msg) || IsDialogMessageA(form->Handle(), &msg))) return;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    auto* vclError = dynamic_cast<const Exception*>(&error);
+    std::string text = vclError ? vclError->Message() : error.what();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    TaskWindowsDisabler disabler(nullptr);
+    platform::services().MessageBoxA(handle_, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace vcl

@@ -1,0 +1,108 @@
+#include "StdCtrls.h"
+
+#include "Forms.h"
+#include "SysUtils.h"
+
+namespace vcl {
+
+void TLabel::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "AutoSize") autoSize_ = value.AsBoolean(name);
+    else if (name == "ShowAccelChar") showAccelChar_ = value.AsBoolean(name);
+    else TControl::SetProperty(name, value);
+}
+
+DWORD TLabel::Style() const { return SS_LEFTNOWORDWRAP | (showAccelChar_ ? 0 : SS_NOPREFIX); }
+
+void TLabel::FitToText() {
+    if (!autoSize_ || !Handle()) return;
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+    std::string text = Caption();
+    RECT box = {0, 0, 0, 0};
+    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box,
+              DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    SetBounds(Left(), Top(), text.empty() ? 0 : box.right, box.bottom);
+}
+
+void TButton::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "Default") default_ = value.AsBoolean(name);
+    else if (name == "Cancel") cancel_ = value.AsBoolean(name);
+    else if (name == "ModalResult") modalResult_ = value.AsInteger(name);
+    else if (name == "OnClick") OnClick = Form()->EventHandler(value.AsIdentifier(name));
+    else TControl::SetProperty(name, value);
+}
+
+DWORD TButton::Style() const { return WS_TABSTOP | (default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
+
+void TButton::Click() {
+    if (modalResult_ != 0) Form()->SetModalResult(modalResult_);
+    if (OnClick) OnClick(this);
+}
+
+void TButton::Notify(WORD code) {
+    if (code == BN_CLICKED) Click();
+}
+
+void TCheckBox::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "Checked") checked_ = value.AsBoolean(name);
+    else TControl::SetProperty(name, value);
+}
+
+bool TCheckBox::Checked() const {
+    return Handle() ? SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED : checked_;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    checked_ = checked;
+    if (Handle()) SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+namespace {
+
+// The group box's own window procedure, kept to pass on what it does not forward.
+const char* const kGroupBoxProc = "vcl.GroupBoxProc";
+
+// Notifications and colour requests of the controls inside a group box go
+// on to the form, as they would from controls placed on it directly.
+LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto original = reinterpret_cast<WNDPROC>(GetPropA(window, kGroupBoxProc));
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        return SendMessageA(GetParent(window), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+        RECT area;
+        GetClientRect(window, &area);
+        FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropA(window, kGroupBoxProc);
+        break;
+    }
+    return CallWindowProcA(original, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void TGroupBox::AfterCreate() {
+    LONG_PTR original = SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
+    SetPropA(Handle(), kGroupBoxProc, reinterpret_cast<HANDLE>(original));
+}
+
+void TStaticText::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "FocusControl") focusControlName_ = value.AsIdentifier(name);
+    else TControl::SetProperty(name, value);
+}
+
+void TStaticText::Loaded() {
+    if (!focusControlName_.empty()) focusControl_ = &Form()->FindControl(focusControlName_);
+}
+
+}  // namespace vcl

@@ -1,0 +1,100 @@
+// The standard controls: labels, buttons, check boxes, group boxes, edits and
+// static texts.
+#pragma once
+
+#include "Controls.h"
+
+namespace vcl {
+
+class TLabel : public TControl {
+public:
+    void SetProperty(const std::string& name, const FormValue& value) override;
+    bool CanFocus() const override { return false; }
+
+protected:
+    const char* WindowClass() const override { return "STATIC"; }
+    DWORD Style() const override;
+    void AfterCreate() override { FitToText(); }
+    void TextChanged() override { FitToText(); }
+
+private:
+    void FitToText();
+    bool autoSize_ = true;
+    bool showAccelChar_ = true;
+};
+
+class TButton : public TControl {
+public:
+    void SetProperty(const std::string& name, const FormValue& value) override;
+    bool IsDefault() const { return default_; }
+    bool IsCancel() const { return cancel_; }
+    int ModalResult() const { return modalResult_; }
+    // Presses the button: sets the form's modal result, then fires OnClick.
+    void Click();
+    void Notify(WORD code) override;
+
+    TNotifyEvent OnClick;
+
+protected:
+    const char* WindowClass() const override { return "BUTTON"; }
+    DWORD Style() const override;
+
+private:
+    bool default_ = false;
+    bool cancel_ = false;
+    int modalResult_ = 0;
+};
+
+class TCheckBox : public TControl {
+public:
+    void SetProperty(const std::string& name, const FormValue& value) override;
+    bool Checked() const;
+    void SetChecked(bool checked);
+
+protected:
+    const char* WindowClass() const override { return "BUTTON"; }
+    DWORD Style() const override { return BS_AUTOCHECKBOX | WS_TABSTOP; }
+    void AfterCreate() override { SetChecked(checked_); }
+
+private:
+    bool checked_ = false;
+};
+
+// A framed, captioned container; the controls inside it are its children.
+class TGroupBox : public TControl {
+protected:
+    const char* WindowClass() const override { return "BUTTON"; }
+    DWORD Style() const override { return BS_GROUPBOX | WS_CLIPSIBLINGS; }
+    DWORD ExStyle() const override { return WS_EX_CONTROLPARENT; }
+    void AfterCreate() override;
+};
+
+class TEdit : public TControl {
+public:
+    std::string Text() const { return Caption(); }
+    void SetText(const std::string& text) { SetCaption(text); }
+
+protected:
+    const char* WindowClass() const override { return "EDIT"; }
+    DWORD Style() const override { return WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL; }
+    DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
+};
+
+// A text whose accelerator moves the focus to another control.
+class TStaticText : public TControl {
+public:
+    void SetProperty(const std::string& name, const FormValue& value) override;
+    void Loaded() override;
+    TControl* FocusTarget() const override { return focusControl_; }
+    bool CanFocus() const override { return false; }
+
+protected:
+    const char* WindowClass() const override { return "STATIC"; }
+    DWORD Style() const override { return SS_LEFT; }
+
+private:
+    std::string focusControlName_;
+    TControl* focusControl_ = nullptr;
+};
+
+}  // namespace vcl

@@ -1,0 +1,64 @@
+// Errors that carry a message, and printf-style formatting of 8-bit strings.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace vcl {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+#define VCL_EXCEPTION_KIND(Kind, Base)   \
+    class Kind : public Base {           \
+    public:                              \
+        using Base::Base;                \
+    }
+
+VCL_EXCEPTION_KIND(EResNotFound, Exception);
+VCL_EXCEPTION_KIND(EStreamError, Exception);
+VCL_EXCEPTION_KIND(EReadError, EStreamError);
+VCL_EXCEPTION_KIND(EWriteError, EStreamError);
+VCL_EXCEPTION_KIND(EFCreateError, EStreamError);
+VCL_EXCEPTION_KIND(EZlibError, Exception);
+VCL_EXCEPTION_KIND(ECompressionError, EZlibError);
+VCL_EXCEPTION_KIND(EDecompressionError, EZlibError);
+VCL_EXCEPTION_KIND(EIntfCastError, Exception);
+VCL_EXCEPTION_KIND(EStringListError, Exception);
+VCL_EXCEPTION_KIND(EFormError, Exception);
+
+#undef VCL_EXCEPTION_KIND
+
+// An operating-system failure with its error code.
+class EOSCodeError : public Exception {
+public:
+    EOSCodeError(std::string message, std::uint32_t code)
+        : Exception(std::move(message)), code_(code) {}
+    std::uint32_t ErrorCode() const noexcept { return code_; }
+
+private:
+    std::uint32_t code_;
+};
+
+class EOleSysError : public EOSCodeError {
+public:
+    using EOSCodeError::EOSCodeError;
+};
+
+class EInOutError : public EOSCodeError {
+public:
+    using EOSCodeError::EOSCodeError;
+};
+
+// printf-style formatting into a new string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vcl
