@@ -1,0 +1,192 @@
+// The class library's forms: reading definitions, binding, modal results,
+// dialog keys and the default error display.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+using namespace testing_support;
+using namespace vcl;
+
+namespace {
+
+class TTestForm : public TForm {
+public:
+    explicit TTestForm(const char* resource = "TESTFORM") : TForm(resource) {
+        Bind("edName", edName);
+        Bind("btOK", btOK);
+        Bind("btThrow", btThrow);
+        Event("btThrowClick", &TTestForm::btThrowClick);
+        Event("btOKClick", &TTestForm::btOKClick);
+        Load();
+    }
+    TEdit* edName = nullptr;
+    TButton* btOK = nullptr;
+    TButton* btThrow = nullptr;
+    int okClicks = 0;
+
+    void btThrowClick(TObject*) { throw EWriteError("Stream write error"); }
+    void btOKClick(TObject*) { ++okClicks; }
+};
+
+std::string LoadError(const char* resource) {
+    try {
+        TTestForm form(resource);
+    } catch (const EFormError& error) {
+        return error.Message();
+    }
+    return "no error";
+}
+
+// Posts a key to the focused control of a modal form once its loop runs.
+void PostKeyToFocus(WPARAM key) {
+    PostMessageA(GetFocus(), WM_KEYDOWN, key, 1);
+}
+
+}  // namespace
+
+TEST(FormReader, ReadsNestedObjectsAndEveryKindOfValue) {
+    FormObject root = ReadFormDefinition(
+        "object Main: TMain\n"
+        "  Caption = 'It''s %s'\n"
+        "  Font.Height = -11\n"
+        "  object Box: TGroupBox\n"
+        "    Anchors = [akRight, akBottom]\n"
+        "    object Inner: TButton\n"
+        "      Default = True\n"
+        "    end\n"
+        "  end\n"
+        "end\n");
+    EXPECT_EQ(root.name, "Main");
+    EXPECT_EQ(root.className, "TMain");
+    ASSERT_EQ(root.properties.size(), 2u);
+    EXPECT_EQ(root.properties[0].second.AsString("Caption"), "It's %s");
+    EXPECT_EQ(root.properties[1].first, "Font.Height");
+    EXPECT_EQ(root.properties[1].second.AsInteger("Font.Height"), -11);
+    ASSERT_EQ(root.children.size(), 1u);
+    const FormObject& box = root.children[0];
+    EXPECT_EQ(box.properties[0].second.items, (std::vector<std::string>{"akRight", "akBottom"}));
+    ASSERT_EQ(box.children.size(), 1u);
+    EXPECT_TRUE(box.children[0].properties[0].second.AsBoolean("Default"));
+}
+
+TEST(FormReader, RejectsMalformedTextWithItsLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"object A: TA\n  Caption 'x'\nend", "Form definition, line 2: '=' expected after Caption"},
+        {"object A: TA\n  Caption = 'x\nend", "Form definition, line 2: unterminated string"},
+        {"object A TA\nend", "Form definition, line 1: ':' expected after the object name"},
+        {"object A: TA\n  Left = 1\n", "Form definition, line 3: name expected"},
+        {"object A: TA\nend\nend", "Form definition, line 3: text after the last 'end'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadFormDefinition(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EFormError& error) {
+            EXPECT_EQ(error.Message(), c.message);
+        }
+    }
+}
+
+TEST(TForm, FailsLoudlyOnNamesItDoesNotKnow) {
+    EXPECT_EQ(LoadError("UNKNOWNHANDLER"), "UNKNOWNHANDLER: unknown event handler NoSuchHandler");
+    EXPECT_EQ(LoadError("UNKNOWNCLASS"), "Unknown control class TNoSuchControl");
+}
+
+TEST(TForm, MissingDefinitionIsAResourceError) {
+    try {
+        TTestForm form("NOSUCHFORM");
+        FAIL() << "a form without a definition was built";
+    } catch (const EResNotFound& error) {
+        EXPECT_EQ(error.Message(), "Resource NOSUCHFORM not found");
+    }
+}
+
+TEST(TForm, BuildsItsWindowAndControlsFromTheDefinition) {
+    TTestForm form;
+    EXPECT_EQ(form.Caption(), "It's a test");
+    RECT client;
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 120);
+    EXPECT_EQ(GetParent(form.btOK->Handle()), form.Handle());
+    EXPECT_EQ(form.btOK->Caption(), "OK");
+    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), Application->Handle());
+}
+
+TEST(TForm, ShowModalEndsWithTheResultOfTheKeyOrCommand) {
+    const struct {
+        const char* what;
+        void (*act)(TTestForm&);
+        int result;
+    } cases[] = {
+        {"Enter in the edit presses the default button",
+         [](TTestForm& f) { f.edName->SetFocus(); PostKeyToFocus(VK_RETURN); }, mrOk},
+        {"Enter on a button presses that button",
+         [](TTestForm& f) { f.btThrow->SetFocus(); PostKeyToFocus(VK_RETURN); PostKeyToFocus(VK_ESCAPE); }, mrCancel},
+        {"Esc presses the cancel button", [](TTestForm&) { PostKeyToFocus(VK_ESCAPE); }, mrCancel},
+        {"the close command", [](TTestForm& f) { PostMessageA(f.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }, mrCancel},
+    };
+    MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        TTestForm form;
+        form.Show();
+        Application->ProcessMessages();
+        c.act(form);  // posted: the modal loop takes them
+        EXPECT_EQ(form.ShowModal(), c.result) << c.what;
+    }
+    EXPECT_EQ(boxes.Calls().size(), 1u) << "Enter on btThrow pressed it";
+}
+
+TEST(TForm, TakesTheFocusToTheFirstControlInTabOrder) {
+    TTestForm form;
+    form.Show();
+    Application->ProcessMessages();
+    EXPECT_TRUE(form.btOK->Focused());
+    std::vector<std::string> names;
+    for (TControl* control : form.TabOrderedControls()) names.push_back(control->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"btOK", "edName", "btThrow", "btCancel"}));
+    PressKey(VK_TAB);
+    EXPECT_TRUE(form.edName->Focused());
+}
+
+TEST(Application, ShowsAnErrorThatLeavesAHandlerAndGoesOn) {
+    MessageBoxRecorder boxes;
+    TTestForm form;
+    form.Show();
+    Application->ProcessMessages();
+    SendMessageA(form.btThrow->Handle(), BM_CLICK, 0, 0);
+    Application->ProcessMessages();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    const MessageBoxCall& call = boxes.Calls()[0];
+    EXPECT_EQ(call.owner, Application->Handle());
+    EXPECT_EQ(call.text, "Stream write error.");
+    EXPECT_EQ(call.caption, "Setup");
+    EXPECT_EQ(call.flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(call.flags, 0x10u);
+    EXPECT_TRUE(IsWindowEnabled(form.Handle())) << "the form takes input again";
+    SendMessageA(form.btOK->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.okClicks, 1) << "the program goes on";
+}
+
+TEST(Application, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {
+    const struct {
+        std::string message, shown;
+    } cases[] = {
+        {"Invalid destination folder", "Invalid destination folder."},
+        {"Failed to set data for 'InstallDir'", "Failed to set data for 'InstallDir'"},
+        {"Already ends.", "Already ends."},
+        {"Bang!", "Bang!"},
+        {"Code 1", "Code 1."},
+        {"Accent \xE9", "Accent \xE9."},
+        {"", ""},
+    };
+    MessageBoxRecorder boxes;
+    for (const auto& c : cases) Application->ShowException(Exception(c.message));
+    ASSERT_EQ(boxes.Calls().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(boxes.Calls()[i].text, cases[i].shown);
+}

@@ -1,0 +1,173 @@
+// Path operations against real folders on the Wine drive.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "setup/SetupUtils.h"
+#include "vcl/SysUtils.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::string> Components(const std::string& path) {
+    auto list = SplitPath(path);
+    std::vector<std::string> result;
+    for (int i = 0; i < list->Count(); ++i) result.push_back((*list)[i]);
+    return result;
+}
+
+// A drive letter that this machine does not have.
+std::string MissingDrive() {
+    DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter)
+        if (!(drives & (1u << (letter - 'A')))) return std::string(1, letter) + ":";
+    throw std::runtime_error("every drive letter is taken");
+}
+
+std::string ErrorOf(void (*operation)(const std::string&), const std::string& path) {
+    try {
+        operation(path);
+    } catch (const vcl::Exception& error) {
+        return error.Message();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(SplitPath, CutsAtEverySeparator) {
+    using List = std::vector<std::string>;
+    const struct {
+        const char* path;
+        List components;
+    } cases[] = {
+        {"C:\\Program Files\\X", {"C:", "Program Files", "X"}},
+        {"C:\\", {"C:"}},
+        {"C:", {"C:"}},
+        {"C:\\a\\", {"C:", "a"}},
+        {"C:\\a\\\\", {"C:", "a", ""}},
+        {"C:\\a\\\\b", {"C:", "a", "", "b"}},
+        {"C:/a/b", {"C:", "a", "b"}},
+        {"C:\\a/b", {"C:", "a", "b"}},
+        {"\\\\server\\share\\X", {"", "", "server", "share", "X"}},
+        {"\\a", {"", "a"}},
+        {"a\\b", {"a", "b"}},
+        {"\\", {""}},
+        {"", {}},
+        {"a\r\nb\nc", {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Components(c.path), c.components) << "path: " << c.path;
+}
+
+TEST(SplitPath, LeavesTheCallersStringAlone) {
+    std::string path = "C:\\a/b";
+    SplitPath(path);
+    EXPECT_EQ(path, "C:\\a/b");
+}
+
+TEST(GetExistingDir, GivesTheLongestExistingPrefix) {
+    TempDir temp;
+    CreateDirectoryA((temp / "sub").c_str(), nullptr);
+    WriteBytes(temp / "file", "x");
+    std::string drive = MissingDrive();
+    const struct {
+        std::string path, expected;
+    } cases[] = {
+        {temp / "sub\\missing\\deeper", temp / "sub"},
+        {temp / "sub", temp / "sub"},
+        {temp / "sub\\", temp / "sub"},
+        {temp / "file\\x", temp.Path()},
+        {"C:\\", "C:"},
+        {"C:", "C:"},
+        {"C:/windows/system32", "C:\\windows\\system32"},
+        {drive + "\\X", drive},
+        {"missing-relative\\b", "missing-relative"},
+        {"\\\\server\\share\\X", "\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetExistingDir(c.path), c.expected) << "path: " << c.path;
+}
+
+TEST(GetExistingDir, ResolvesRelativePathsAgainstTheCurrentDirectory) {
+    TempDir temp;
+    CurrentDirectoryGuard guard;
+    CreateDirectoryA((temp / "a").c_str(), nullptr);
+    SetCurrentDirectoryA(temp.Path().c_str());
+    EXPECT_EQ(GetExistingDir("a\\b"), "a");
+    EXPECT_EQ(GetExistingDir("x\\a"), "x");
+}
+
+TEST(PathOperations, FailOnAnEmptyPathWithTheListsIndexError) {
+    EXPECT_EQ(ErrorOf([](const std::string& p) { GetExistingDir(p); }, ""), "List index out of bounds (0)");
+    EXPECT_EQ(ErrorOf(CreateDirPath, ""), "List index out of bounds (0)");
+}
+
+TEST(CreateDirPath, CreatesEveryMissingDirectoryInOrder) {
+    TempDir temp;
+    CreateDirPath(temp / "P\\Q/R");
+    EXPECT_TRUE(DirExists(temp / "P\\Q\\R"));
+    CreateDirPath(temp / "P\\Q\\R");  // existing in full: only tested
+    EXPECT_TRUE(DirExists(temp / "P\\Q\\R"));
+}
+
+TEST(CreateDirPath, AcceptsDoubledAndTrailingSeparators) {
+    TempDir temp;
+    CreateDirPath(temp / "P\\\\Q\\");
+    EXPECT_TRUE(DirExists(temp / "P\\Q"));
+}
+
+TEST(CreateDirPath, DoesNothingForASingleComponent) {
+    TempDir temp;
+    CurrentDirectoryGuard guard;
+    SetCurrentDirectoryA(temp.Path().c_str());
+    for (const char* path : {"C:\\", "C:", "bare-folder"}) EXPECT_NO_THROW(CreateDirPath(path)) << path;
+    EXPECT_FALSE(DirExists(temp / "bare-folder"));
+}
+
+TEST(CreateDirPath, CreatesRelativePathsBelowTheCurrentDirectory) {
+    TempDir temp;
+    CurrentDirectoryGuard guard;
+    CreateDirectoryA((temp / "a").c_str(), nullptr);
+    SetCurrentDirectoryA(temp.Path().c_str());
+    CreateDirPath("a\\b\\c");
+    EXPECT_TRUE(DirExists(temp / "a\\b\\c"));
+}
+
+TEST(CreateDirPath, FailsWhereADirectoryCanBeNeitherFoundNorCreated) {
+    TempDir temp;
+    EXPECT_EQ(ErrorOf(CreateDirPath, MissingDrive() + "\\X"), "Invalid directory");
+    CreateDirectoryA((temp / "P").c_str(), nullptr);
+    WriteBytes(temp / "P\\f", "x");
+    EXPECT_EQ(ErrorOf(CreateDirPath, temp / "P\\f\\Q"), "Invalid directory");
+    EXPECT_TRUE(FileExists(temp / "P\\f"));
+    EXPECT_EQ(ErrorOf(CreateDirPath, temp / "N\\M\\bad<name\\Z"), "Invalid directory");
+    EXPECT_TRUE(DirExists(temp / "N\\M"));  // what was made before the failure stays
+    EXPECT_EQ(ErrorOf(CreateDirPath, "\\\\server\\share\\X"), "Invalid directory");
+}
+
+TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {
+    char expected[MAX_PATH];
+    GetWindowsDirectoryA(expected, MAX_PATH);
+    EXPECT_EQ(GetWindowsDir(), expected);
+    EXPECT_NE(GetWindowsDir().back(), '\\');
+}
+
+TEST(GetWindowsDir, GivesNothingRatherThanGarbageWhenTheQueryFails) {
+    const struct {
+        const char* name;
+        decltype(&::GetWindowsDirectoryA) query;
+    } cases[] = {
+        {"failure", [](LPSTR buffer, UINT) -> UINT {
+             buffer[0] = '?';  // what a failing call may leave behind
+             return 0;
+         }},
+        {"too long", [](LPSTR buffer, UINT size) -> UINT {
+             buffer[0] = '?';
+             return size + 40;
+         }},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(
+            &platform::Services::GetWindowsDirectoryA, c.query);
+        EXPECT_EQ(GetWindowsDir(), "") << c.name;
+    }
+}

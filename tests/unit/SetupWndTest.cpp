@@ -1,0 +1,143 @@
+// The setup window as it is built and first shown.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "setup/Main.h"
+
+using namespace testing_support;
+using namespace vcl;
+
+namespace {
+
+// Builds the setup window on a system whose Windows directory is given.
+std::unique_ptr<TSetupWnd> SetupWndWithWindowsDir(const char* windowsDir) {
+    static const char* fakeDir;
+    fakeDir = windowsDir;
+    platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(
+        &platform::Services::GetWindowsDirectoryA, [](LPSTR buffer, UINT size) -> UINT {
+            lstrcpynA(buffer, fakeDir, static_cast<int>(size));
+            return static_cast<UINT>(lstrlenA(fakeDir));
+        });
+    return std::make_unique<TSetupWnd>();
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+}  // namespace
+
+TEST(SetupWnd, FillsTheProductIntoCaptionAndNotice) {
+    TSetupWnd wnd;
+    EXPECT_EQ(wnd.Caption(), "Orvantis 2.0 Instalation");
+    EXPECT_EQ(wnd.lbNotice->Caption(), "This program will install Orvantis 2.0 to your computer.");
+    EXPECT_EQ(Application->Title(), "Setup");
+}
+
+TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
+    const struct {
+        const char* windowsDir;
+        const char* proposal;
+    } cases[] = {
+        {"C:\\WINDOWS", "C:\\Program Files\\Orvantis 2.0"},
+        {"D:\\WINNT", "D:\\Program Files\\Orvantis 2.0"},
+        {"E:\\", "E:\\Program Files\\Orvantis 2.0"},
+        {"XY", "XYProgram Files\\Orvantis 2.0"},
+        {"", "Program Files\\Orvantis 2.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetupWndWithWindowsDir(c.windowsDir)->lbDest->Caption(), c.proposal) << c.windowsDir;
+}
+
+TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
+    TSetupWnd wnd;
+    RECT client;
+    GetClientRect(wnd.Handle(), &client);
+    EXPECT_EQ(client.right, 310);
+    EXPECT_EQ(client.bottom, 271);
+    LONG style = GetWindowLongA(wnd.Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+
+    const struct {
+        TControl* control;
+        TControl* parent;
+        const char* windowClass;
+        int left, top, width, height;
+        const char* caption;
+    } cases[] = {
+        {wnd.GroupBox1, nullptr, "Button", 8, 34, 293, 53, "Destination Folder"},
+        {wnd.lbDest, wnd.GroupBox1, "Static", 12, 22, 189, 13, "C:\\Program Files\\Orvantis 2.0"},
+        {wnd.btBrowse, wnd.GroupBox1, "Button", 206, 16, 75, 25, "&Browse..."},
+        {wnd.GroupBox2, nullptr, "Button", 8, 98, 293, 91, "Start Menu/Desktop Integration"},
+        {wnd.cbStartup, wnd.GroupBox2, "Button", 12, 22, 165, 17, "Add icon to the startup menu"},
+        {wnd.cbStart, wnd.GroupBox2, "Button", 12, 42, 153, 17, "Add icon to the start menu"},
+        {wnd.cbDesktop, wnd.GroupBox2, "Button", 12, 62, 125, 17, "Add icon to desktop"},
+        {wnd.cbLaunch, nullptr, "Button", 8, 202, 141, 17, "Launch the application"},
+        {wnd.btInstall, nullptr, "Button", 8, 237, 75, 25, "Install"},
+        {wnd.btCancel, nullptr, "Button", 226, 237, 75, 25, "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->Name());
+        HWND expectedParent = c.parent ? c.parent->Handle() : wnd.Handle();
+        EXPECT_EQ(GetParent(c.control->Handle()), expectedParent);
+        EXPECT_EQ(ClassOf(c.control->Handle()), c.windowClass);
+        RECT box;
+        GetWindowRect(c.control->Handle(), &box);
+        MapWindowPoints(nullptr, expectedParent, reinterpret_cast<POINT*>(&box), 2);
+        EXPECT_EQ(box.left, c.left);
+        EXPECT_EQ(box.top, c.top);
+        EXPECT_EQ(box.right - box.left, c.width);
+        EXPECT_EQ(box.bottom - box.top, c.height);
+        EXPECT_EQ(c.control->Caption(), c.caption);
+    }
+    EXPECT_EQ(wnd.btBrowse->Anchors(), (std::vector<std::string>{"akRight", "akBottom"}));
+    EXPECT_EQ(wnd.btInstall->Anchors(), (std::vector<std::string>{"akLeft", "akBottom"}));
+    EXPECT_EQ(wnd.btCancel->Anchors(), (std::vector<std::string>{"akRight", "akBottom"}));
+    EXPECT_TRUE(wnd.btInstall->IsDefault());
+    EXPECT_TRUE(wnd.btCancel->IsCancel());
+}
+
+TEST(SetupWnd, SizesTheNoticeToItsTextAndKeepsTheDestinationFieldFixed) {
+    TSetupWnd wnd;
+    RECT notice;
+    GetClientRect(wnd.lbNotice->Handle(), &notice);
+    EXPECT_GT(notice.right, 208) << "the filled-in sentence is wider than its design width";
+    std::string longPath = "C:\\" + std::string(120, 'x');
+    wnd.lbDest->SetCaption(longPath);
+    EXPECT_EQ(wnd.lbDest->Width(), 189);
+    EXPECT_EQ(wnd.lbDest->Caption(), longPath) << "the field holds the whole path";
+}
+
+TEST(SetupWnd, TicksStartupStartMenuAndLaunchButNotDesktop) {
+    TSetupWnd wnd;
+    EXPECT_TRUE(wnd.cbStartup->Checked());
+    EXPECT_TRUE(wnd.cbStart->Checked());
+    EXPECT_FALSE(wnd.cbDesktop->Checked());
+    EXPECT_TRUE(wnd.cbLaunch->Checked());
+}
+
+TEST(SetupWnd, FocusesInstallAndTabsThroughTheControlsInOrder) {
+    TSetupWnd wnd;
+    wnd.Show();
+    Application->ProcessMessages();
+    std::vector<TControl*> expected = {wnd.btInstall, wnd.btCancel, wnd.btBrowse, wnd.cbStartup,
+                                       wnd.cbStart,   wnd.cbDesktop, wnd.cbLaunch, wnd.btInstall};
+    for (TControl* control : expected) {
+        EXPECT_EQ(wnd.ActiveControl(), control) << "expected " << control->Name();
+        PressKey(VK_TAB);
+    }
+}
+
+TEST(SetupWnd, EscAndCancelCloseTheWindow) {
+    for (bool viaKey : {true, false}) {
+        TSetupWnd wnd;
+        wnd.Show();
+        Application->ProcessMessages();
+        if (viaKey) PressKey(VK_ESCAPE);
+        else SendMessageA(wnd.btCancel->Handle(), BM_CLICK, 0, 0);
+        EXPECT_FALSE(IsWindowVisible(wnd.Handle())) << (viaKey ? "Esc" : "Cancel");
+    }
+}

@@ -1,0 +1,28 @@
+# Sourced by the test and run scripts: an isolated Wine prefix and HOME inside
+# a build folder ($1), and the 64-bit loader.
+build_dir=$(cd "$1" && pwd)
+export WINE=/usr/lib/wine/wine64
+export WINESERVER=/usr/lib/wine/wineserver64
+export WINEPREFIX="$build_dir/wineprefix"
+export HOME="$build_dir/home"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$HOME"
+
+# Starts this prefix's server for the whole run, with Wine's background
+# services detached from the caller's output, and stops it on exit.
+wine_start() {
+  mkdir -p "$WINEPREFIX"
+  "$WINESERVER" -p >/dev/null 2>&1 </dev/null
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+  else
+    "$WINE" wineboot >/dev/null 2>&1 </dev/null
+  fi
+  trap wine_stop EXIT
+}
+
+wine_stop() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+}
