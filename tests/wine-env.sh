@@ -16,6 +16,9 @@ wine_start() {
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+    # No window manager runs here: let Wine place its windows itself instead
+    # of waiting for a manager that never answers.
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
   else
     "$WINE" wineboot >/dev/null 2>&1 </dev/null
   fi
