@@ -4,4 +4,5 @@
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh" "$1"
 wine_start
-ctest --test-dir "$build_dir" --output-on-failure
+shift
+ctest --test-dir "$build_dir" --output-on-failure "$@"

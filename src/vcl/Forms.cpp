@@ -407,8 +407,12 @@ void TApplication::ShowException(const std::exception& error) {
     auto* vclError = dynamic_cast<const Exception*>(&error);
     std::string text = vclError ? vclError->Message() : error.what();
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    ShowMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::ShowMessageBox(const std::string& text, UINT flags) {
     TaskWindowsDisabler disabler(nullptr);
-    platform::services().MessageBoxA(handle_, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    return platform::services().MessageBoxA(handle_, text.c_str(), title_.c_str(), flags);
 }
 
 }  // namespace vcl

@@ -144,6 +144,9 @@ public:
     bool HandleMessage();
     // The default error display.
     void ShowException(const std::exception& error);
+    // A message box owned by the application and captioned with its title,
+    // during which the program's other windows take no input.
+    int ShowMessageBox(const std::string& text, UINT flags);
 
 private:
     void Dispatch(MSG& msg);

@@ -1,0 +1,147 @@
+# Sourced by the end-to-end tests: start the real setup.exe ($1) in the build's
+# Wine prefix, drive it with xdotool as a person would, and read the results
+# from the prefix. Each script ends with `finish`, which prints the tally.
+set -uo pipefail
+setup_exe=$(realpath "$1")
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$e2e_dir/../wine-env.sh" "$(dirname "$setup_exe")"
+wintool="$build_dir/tests/wintool.exe"
+screenshots="$build_dir/e2e-screenshots"
+mkdir -p "$screenshots"
+setup_title="Orvantis 2.0 Instalation"
+product_key='HKLM\Software\Halvenor\Orvantis 2.0'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvantis 2.0'
+passed=0
+failed=0
+setup_pid=""
+
+wt() { "$WINE" "$wintool" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Waits until a visible window has the title ($1), or a few seconds pass.
+wait_for_window() {
+  local tries=${2:-75}
+  for ((i = 0; i < tries; i++)); do
+    "$WINE" "$wintool" visible "$1" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits until no visible window has the title ($1).
+wait_for_no_window() {
+  for ((i = 0; i < 50; i++)); do
+    "$WINE" "$wintool" visible "$1" 2>/dev/null || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+start_setup() {
+  ( cd "${2:-$build_dir}" && exec "$WINE" "$setup_exe" >/dev/null 2>&1 ) &
+  setup_pid=$!
+  wait_for_window "$setup_title" || echo "setup window did not appear"
+  sleep 0.3
+}
+
+# The setup process's exit code once it has ended, or "running" after 15 s.
+setup_exit_code() {
+  for ((i = 0; i < 75; i++)); do
+    if ! kill -0 "$setup_pid" 2>/dev/null; then
+      wait "$setup_pid"
+      echo $?
+      return
+    fi
+    sleep 0.2
+  done
+  echo running
+}
+
+stop_setup() {
+  [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null
+  wait "$setup_pid" 2>/dev/null
+  setup_pid=""
+}
+
+press() {
+  xdotool key --delay 60 "$@"
+  sleep 0.4
+}
+
+type_text() {
+  xdotool type --delay 30 "$1"
+  sleep 0.3
+}
+
+# Clicks the middle of the control whose text is $2 in the window titled $1.
+click_control() {
+  local x y w h
+  read -r x y w h < <(wt rect "$1" "$2") || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.4
+}
+
+focused_control() { wt focus "$1"; }
+
+# The text a window titled $1 shows in its static controls (message boxes).
+window_texts() { wt dump "$1" | awk -F'|' '$1 == "Static" && $2 != "" { print $2 }'; }
+
+screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
+
+# expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot.
+expect() {
+  local description=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $description"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $description"
+    screenshot "failed-$(basename "$0" .sh)-$failed"
+  fi
+}
+
+# Whether the window titled $1 shows the text $2 in one of its static controls.
+window_shows() { window_texts "$1" | grep -Fxq -- "$2"; }
+
+absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
+
+no_reg_key() { ! reg_key_exists "$1" || { echo "  $1 exists"; return 1; }; }
+
+equals() { [ "$1" == "$2" ] || { echo "  expected '$2', got '$1'"; return 1; }; }
+
+reg_value() {
+  "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"
+}
+
+reg_key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+
+unix_path() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# The Unix path of a shell folder ("Startup", "Start Menu", "Desktop").
+shell_folder() {
+  unix_path "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' "$1")"
+}
+
+# The show command stored in a link file.
+link_show_command() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
+
+program_files="$WINEPREFIX/drive_c/Program Files"
+install_dir="$program_files/Orvantis 2.0"
+
+# Removes whatever an earlier installation left in the prefix.
+reset_product() {
+  rm -rf "$install_dir"
+  for folder in Startup "Start Menu" Desktop; do
+    rm -f "$(shell_folder "$folder")/Orvantis 2.0.lnk"
+  done
+  "$WINE" reg delete "$product_key" /f >/dev/null 2>&1
+  "$WINE" reg delete "$uninstall_key" /f >/dev/null 2>&1
+  true
+}
+
+finish() {
+  stop_setup
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}

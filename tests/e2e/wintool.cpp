@@ -1,0 +1,107 @@
+// Reads the windows of another program as an accessibility tool would, for
+// the end-to-end tests: where a control is, what the windows show, which
+// control has the focus.
+//
+//   wintool rect TITLE TEXT   screen rectangle "x y w h" of the control TEXT
+//   wintool dump TITLE        one line per control: class|text|flags
+//   wintool focus TITLE       text of the control that has the keyboard focus
+//   wintool visible TITLE     exit code 0 when a visible window has the title
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND FindTopLevel(const std::string& title) {
+    struct Search {
+        std::string title;
+        HWND found;
+    } search{title, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(parameter);
+            char text[512] = {};
+            GetWindowTextA(window, text, sizeof text);
+            if (search->title == text && IsWindowVisible(window)) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> Controls(HWND top) {
+    std::vector<HWND> result;
+    EnumChildWindows(
+        top,
+        [](HWND window, LPARAM parameter) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&result));
+    return result;
+}
+
+std::string TextOf(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+HWND FocusOf(HWND top) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string Flags(HWND window, HWND focus) {
+    std::string flags;
+    if (ClassOf(window) == "Button" && SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED) flags += " checked";
+    if (window == focus) flags += " focused";
+    if (!IsWindowEnabled(window)) flags += " disabled";
+    if (!IsWindowVisible(window)) flags += " hidden";
+    return flags;
+}
+
+int Fail(const char* what, const std::string& name) {
+    std::fprintf(stderr, "wintool: %s: %s\n", what, name.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Fail("usage", "rect|dump|focus|visible TITLE [TEXT]");
+    std::string command = argv[1];
+    HWND top = FindTopLevel(argv[2]);
+    if (command == "visible") return top ? 0 : 1;
+    if (!top) return Fail("no visible window titled", argv[2]);
+    HWND focus = FocusOf(top);
+    if (command == "focus") {
+        std::printf("%s\n", focus ? TextOf(focus).c_str() : "");
+        return 0;
+    }
+    for (HWND control : Controls(top)) {
+        if (command == "dump") {
+            std::printf("%s|%s|%s\n", ClassOf(control).c_str(), TextOf(control).c_str(),
+                        Flags(control, focus).c_str());
+        } else if (command == "rect" && argc > 3 && TextOf(control) == argv[3]) {
+            RECT box;
+            GetWindowRect(control, &box);
+            std::printf("%ld %ld %ld %ld\n", box.left, box.top, box.right - box.left, box.bottom - box.top);
+            return 0;
+        }
+    }
+    return command == "dump" ? 0 : Fail("no control with the text", argc > 3 ? argv[3] : "");
+}

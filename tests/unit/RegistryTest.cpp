@@ -1,0 +1,106 @@
+// The registry object against Wine's registry, and through the seam where the
+// registry refuses.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "vcl/Registry.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+namespace {
+
+const char* const kTestKey = "Software\\SetupTests\\Registry";
+
+std::string ReadValue(const char* key, const char* name) {
+    char data[512] = {};
+    DWORD size = sizeof data, type = 0;
+    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return type == REG_SZ ? std::string(data) : "<not REG_SZ>";
+}
+
+class RegistryTest : public testing::Test {
+protected:
+    void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\SetupTests"); }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\SetupTests"); }
+};
+
+std::string WriteError(TRegistry& registry, const char* name) {
+    try {
+        registry.WriteString(name, "value");
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "no error";
+}
+
+int openKeys = 0;
+
+LSTATUS WINAPI CountingCreate(HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+                              LPSECURITY_ATTRIBUTES security, PHKEY opened, LPDWORD disposition) {
+    LSTATUS result = RegCreateKeyExA(root, key, reserved, cls, options, access, security, opened, disposition);
+    if (result == ERROR_SUCCESS) ++openKeys;
+    return result;
+}
+
+LSTATUS WINAPI CountingClose(HKEY key) {
+    --openKeys;
+    return RegCloseKey(key);
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, CreatesTheKeyAndWritesStringValues) {
+    {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey(kTestKey));
+        registry.WriteString("Name", "first");
+        registry.WriteString("Other", "kept");
+        registry.WriteString("Name", "C:\\Program Files\\Orvantis 2.0");
+        registry.WriteString("Empty", "");
+    }
+    EXPECT_EQ(ReadValue(kTestKey, "Name"), "C:\\Program Files\\Orvantis 2.0");
+    EXPECT_EQ(ReadValue(kTestKey, "Other"), "kept");
+    EXPECT_EQ(ReadValue(kTestKey, "Empty"), "");
+}
+
+TEST_F(RegistryTest, OpensEachKeyBeneathTheRootAndClosesTheOneBefore) {
+    openKeys = 0;
+    platform::ScopedOverride<decltype(&::RegCreateKeyExA)> create(&platform::Services::RegCreateKeyExA,
+                                                                  CountingCreate);
+    platform::ScopedOverride<decltype(&::RegCloseKey)> close(&platform::Services::RegCloseKey, CountingClose);
+    {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey("Software\\SetupTests\\A"));
+        ASSERT_TRUE(registry.OpenKey("Software\\SetupTests\\B"));
+        EXPECT_EQ(openKeys, 1);
+        registry.WriteString("Value", "b");
+    }
+    EXPECT_EQ(openKeys, 0) << "releasing the object closes the key still open";
+    EXPECT_EQ(ReadValue("Software\\SetupTests\\B", "Value"), "b");
+    EXPECT_EQ(ReadValue("Software\\SetupTests\\A\\Software\\SetupTests\\B", "Value"), "<missing>");
+}
+
+TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_EQ(WriteError(registry, "InstallDir"), "Failed to set data for 'InstallDir'") << "no key open";
+    {
+        platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(
+            &platform::Services::RegCreateKeyExA,
+            [](HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) -> LSTATUS {
+                return ERROR_ACCESS_DENIED;
+            });
+        ASSERT_FALSE(registry.OpenKey(kTestKey));
+        EXPECT_FALSE(registry.HasOpenKey());
+        EXPECT_EQ(WriteError(registry, "DisplayName"), "Failed to set data for 'DisplayName'");
+    }
+    ASSERT_TRUE(registry.OpenKey(kTestKey));
+    platform::ScopedOverride<decltype(&::RegSetValueExA)> refuse(
+        &platform::Services::RegSetValueExA,
+        [](HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) -> LSTATUS { return ERROR_ACCESS_DENIED; });
+    EXPECT_EQ(WriteError(registry, "UninstallString"), "Failed to set data for 'UninstallString'");
+}
