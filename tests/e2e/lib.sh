@@ -2,11 +2,12 @@
 # Wine prefix, drive it with xdotool as a person would, and read the results
 # from the prefix. Each script ends with `finish`, which prints the tally.
 set -uo pipefail
+# The Wine prefix lives in the build folder unless WINE_DIR names another.
 setup_exe=$(realpath "$1")
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$e2e_dir/../wine-env.sh" "$(dirname "$setup_exe")"
-wintool="$build_dir/tests/wintool.exe"
-screenshots="$build_dir/e2e-screenshots"
+source "$e2e_dir/../wine-env.sh" "${WINE_DIR:-$(dirname "$setup_exe")}"
+wintool="$(dirname "$setup_exe")/tests/wintool.exe"
+screenshots="${SCREENSHOTS:-$build_dir/e2e-screenshots}"
 mkdir -p "$screenshots"
 setup_title="Orvantis 2.0 Instalation"
 product_key='HKLM\Software\Halvenor\Orvantis 2.0'

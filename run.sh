@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds setup.exe (64-bit, with the default payload) when needed and runs it
+# under Wine, in a prefix of its own in out/.
+#
+# On a display, the installer opens there for you to use. Without one, it runs
+# on a virtual display where Install is pressed with the proposed settings, the
+# started product is closed again, and what was installed is reported;
+# screenshots of the window and of the report are saved in out/.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+if [ "${1:-}" != "--on-virtual-display" ]; then
+  ./install-deps.sh
+  cmake --preset win64 >/dev/null
+  cmake --build build/win64 -j"$(nproc)" --target setup wintool >/dev/null
+  mkdir -p out
+  if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-virtual-display
+  fi
+fi
+
+export WINE_DIR=out SCREENSHOTS=out
+source tests/e2e/lib.sh build/win64/setup.exe
+wine_start
+reset_product
+
+if [ "${1:-}" == "--on-virtual-display" ]; then
+  start_setup
+  screenshot setup-window
+  echo "The setup window is open; pressing Install."
+  press Return
+  if wait_for_window Setup; then
+    screenshot report
+    echo "Reported: $(window_texts Setup | head -1)"
+    press Return
+  fi
+  echo "Installer exit code: $(setup_exit_code)"
+  if wait_for_window "Orvantis 2.0"; then
+    screenshot product
+    echo "The product started; closing it."
+    xdotool key alt+F4
+    wait_for_no_window "Orvantis 2.0" || true
+  fi
+else
+  "$WINE" "$setup_exe"
+  echo "Installer exit code: $?"
+fi
+
+echo
+echo "Installed files in $(unix_path 'C:\Program Files\Orvantis 2.0'):"
+ls -l "$install_dir" 2>/dev/null | tail -n +2 || echo "  (none)"
+echo "Registry:"
+for value in "$product_key InstallDir" "$uninstall_key DisplayName" "$uninstall_key UninstallString"; do
+  key=${value% *} name=${value##* }
+  echo "  $key\\$name = $(reg_value "$key" "$name")"
+done
+echo "Shortcuts:"
+for folder in Startup "Start Menu" Desktop; do
+  link="$(shell_folder "$folder")/Orvantis 2.0.lnk"
+  [ -f "$link" ] && echo "  $link (show command $(link_show_command "$link"))"
+done
+echo "Screenshots: $(ls out/*.png 2>/dev/null | tr '\n' ' ')"
