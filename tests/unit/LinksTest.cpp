@@ -162,8 +162,9 @@ TEST_F(LinkFolder, WritesIntoTheShellsSpecialFolders) {
         const std::string file = c.folder + "\\" + name + ".lnk";
         CreateSpecialFolderLink(program_, name, c.folderId, c.minimized);
         ASSERT_TRUE(FileExists(file)) << file;
-        LinkFile link = ReadLink(file);
-        DeleteFileA(file.c_str());
+        const std::string bytes = ReadBytes(file);
+        DeleteFileA(file.c_str());  // the prefix's own folders are left as they were
+        LinkFile link = ParseLinkFile(bytes);
         EXPECT_EQ(link.showCommand, c.showCommand) << file;
         EXPECT_EQ(link.description, name) << file;
         EXPECT_EQ(link.localPath, program_) << file;
