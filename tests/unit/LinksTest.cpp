@@ -3,6 +3,7 @@
 // that counts the references it hands out. Also the COM error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "LinkFile.h"
@@ -46,6 +47,7 @@ void ExpectRaised(const Raised& actual, const Raised& expected, const std::strin
 
 LinkFile ReadLink(const std::string& path) { return ParseLinkFile(ReadBytes(path)); }
 
+// The names of the files in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA entry;
@@ -55,6 +57,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
     } while (FindNextFileA(search, &entry));
     FindClose(search);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -127,7 +130,7 @@ TEST_F(LinkFolder, SavesUnderTheWholeOfALongPath) {
     const std::string name = std::string(240, 'n') + ".lnk";
     ASSERT_GT((temp_ / name).size(), size_t{MAX_PATH});
     CreateLink(program_, temp_ / name, "Long", false);
-    EXPECT_EQ(FilesIn(temp_.Path()), (std::vector<std::string>{name, "Orvantis.exe"}));
+    EXPECT_EQ(FilesIn(temp_.Path()), (std::vector<std::string>{"Orvantis.exe", name}));
 }
 
 TEST_F(LinkFolder, RaisesTheSystemsMessageWhenTheSaveFails) {
