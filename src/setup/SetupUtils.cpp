@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Platform.h"
+#include "vcl/ComObj.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -12,6 +13,18 @@ namespace {
 bool DirectoryExists(const std::string& path) {
     DWORD attributes = platform::services().GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The file-system path of a shell special folder. A folder that the shell
+// cannot find, or one that is not a file-system folder, raises an error rather
+// than leading the link somewhere else.
+std::string SpecialFolderPath(int folderId) {
+    TCoTaskMemPtr<ITEMIDLIST> items;
+    OleCheck(platform::services().SHGetSpecialFolderLocation(nullptr, folderId, items.Out()));
+    char path[MAX_PATH] = {};
+    if (!platform::services().SHGetPathFromIDListA(items.Get(), path))
+        throw Exception(Format("Special folder %d is not a file-system folder", folderId));
+    return std::string(path, std::find(path, path + MAX_PATH, '\0'));
 }
 
 }  // namespace
@@ -57,4 +70,26 @@ std::string GetWindowsDir() {
     UINT length = platform::services().GetWindowsDirectoryA(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return std::string();
     return std::string(buffer, std::find(buffer, buffer + MAX_PATH, '\0'));
+}
+
+void CreateLink(const std::string& Target, const std::string& LinkFile, const std::string& Description,
+                bool Minimized) {
+    TComPtr<IUnknown> object;
+    OleCheck(platform::services().CoCreateInstance(CLSID_ShellLink, nullptr,
+                                                   CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                                   object.Out()));
+    TComPtr<IShellLinkA> link;
+    IntfCast(object, IID_IShellLinkA, link);
+    link->SetPath(Target.c_str());
+    link->SetDescription(Description.c_str());
+    if (Minimized) link->SetShowCmd(SW_SHOWMINNOACTIVE);
+    TComPtr<IPersistFile> file;
+    OleCheck(link->QueryInterface(IID_IPersistFile, file.Out()));
+    OleCheck(file->Save(StringToOleStr(LinkFile).c_str(), TRUE));
+}
+
+void CreateSpecialFolderLink(const std::string& Target, const std::string& Name, int FolderId,
+                             bool Minimized) {
+    std::string linkFile = SpecialFolderPath(FolderId) + "\\" + Name + ".lnk";
+    CreateLink(Target, linkFile, Name, Minimized);
 }

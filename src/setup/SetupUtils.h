@@ -19,3 +19,14 @@ void CreateDirPath(const std::string& path);
 
 // The Windows directory; empty when the system cannot tell it.
 std::string GetWindowsDir();
+
+// Writes a shell link at LinkFile (replacing a file of that name) that starts
+// Target and carries Description; a minimised link starts the program
+// minimised without taking the focus.
+void CreateLink(const std::string& Target, const std::string& LinkFile, const std::string& Description,
+                bool Minimized);
+
+// Writes a shell link named Name (".lnk" added), described by Name, into the
+// shell's special folder FolderId (a CSIDL value).
+void CreateSpecialFolderLink(const std::string& Target, const std::string& Name, int FolderId,
+                             bool Minimized);
