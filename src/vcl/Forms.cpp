@@ -262,6 +262,13 @@ bool TForm::HandleDialogKey(const MSG& msg) {
     return true;
 }
 
+void TForm::ShowDefaultButton(TButton* focused) {
+    for (auto& control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control.get()))
+            button->ShowAsDefault(focused ? button == focused : button->IsDefault());
+    }
+}
+
 void TForm::FocusOnActivate(bool active) {
     if (!active) {
         HWND focus = GetFocus();

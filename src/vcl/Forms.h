@@ -44,6 +44,9 @@ public:
     // Enter and Esc: the focused button, else the default one; the cancel
     // button. True when the key was taken.
     bool HandleDialogKey(const MSG& msg);
+    // Gives the default frame to the focused button, or back to the default
+    // button when no button has the focus.
+    void ShowDefaultButton(TButton* focused);
 
     static TForm* FromWindow(HWND window);
 

@@ -34,7 +34,11 @@ void TButton::SetProperty(const std::string& name, const FormValue& value) {
     else TControl::SetProperty(name, value);
 }
 
-DWORD TButton::Style() const { return WS_TABSTOP | (default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
+DWORD TButton::Style() const { return WS_TABSTOP | BS_NOTIFY | (default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
+
+void TButton::ShowAsDefault(bool asDefault) {
+    SendMessageA(Handle(), BM_SETSTYLE, asDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
 
 void TButton::Click() {
     if (modalResult_ != 0) Form()->SetModalResult(modalResult_);
@@ -43,6 +47,10 @@ void TButton::Click() {
 
 void TButton::Notify(WORD code) {
     if (code == BN_CLICKED) Click();
+    // The focused button is the one Enter presses, so it wears the default
+    // frame while it has the focus.
+    if (code == BN_SETFOCUS) Form()->ShowDefaultButton(this);
+    if (code == BN_KILLFOCUS) Form()->ShowDefaultButton(nullptr);
 }
 
 void TCheckBox::SetProperty(const std::string& name, const FormValue& value) {

@@ -31,6 +31,8 @@ public:
     int ModalResult() const { return modalResult_; }
     // Presses the button: sets the form's modal result, then fires OnClick.
     void Click();
+    // Draws the button with or without the frame of the default button.
+    void ShowAsDefault(bool asDefault);
     void Notify(WORD code) override;
 
     TNotifyEvent OnClick;

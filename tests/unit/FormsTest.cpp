@@ -190,3 +190,18 @@ TEST(Application, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {
     ASSERT_EQ(boxes.Calls().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(boxes.Calls()[i].text, cases[i].shown);
 }
+
+TEST(TForm, GivesTheDefaultFrameToTheFocusedButton) {
+    TTestForm form;
+    form.Show();
+    Application->ProcessMessages();
+    auto isDefault = [](TButton* button) {
+        return (GetWindowLongA(button->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    form.btThrow->SetFocus();
+    EXPECT_TRUE(isDefault(form.btThrow));
+    EXPECT_FALSE(isDefault(form.btOK));
+    form.edName->SetFocus();
+    EXPECT_FALSE(isDefault(form.btThrow));
+    EXPECT_TRUE(isDefault(form.btOK));
+}
