@@ -6,6 +6,7 @@
 //   wintool dump TITLE        one line per control: class|text|flags
 //   wintool focus TITLE       text of the control that has the keyboard focus
 //   wintool visible TITLE     exit code 0 when a visible window has the title
+//   wintool hold FILE         keeps FILE open, shared with nobody, until killed
 #include <windows.h>
 
 #include <cstdio>
@@ -81,9 +82,19 @@ int Fail(const char* what, const std::string& name) {
 
 }  // namespace
 
+int Hold(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Fail("cannot open", path);
+    std::printf("holding\n");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3) return Fail("usage", "rect|dump|focus|visible TITLE [TEXT]");
+    if (argc < 3) return Fail("usage", "rect|dump|focus|visible TITLE [TEXT] or hold FILE");
     std::string command = argv[1];
+    if (command == "hold") return Hold(argv[2]);
     HWND top = FindTopLevel(argv[2]);
     if (command == "visible") return top ? 0 : 1;
     if (!top) return Fail("no visible window titled", argv[2]);

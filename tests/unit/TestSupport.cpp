@@ -96,6 +96,8 @@ MessageBoxRecorder::~MessageBoxRecorder() { RecordedCalls().clear(); }
 
 const std::vector<MessageBoxCall>& MessageBoxRecorder::Calls() const { return RecordedCalls(); }
 
+void MessageBoxRecorder::Clear() { RecordedCalls().clear(); }
+
 void PressKey(WPARAM key) {
     HWND focus = GetFocus();
     PostMessageA(focus, WM_KEYDOWN, key, 1);

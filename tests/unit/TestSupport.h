@@ -58,6 +58,7 @@ public:
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
     const std::vector<MessageBoxCall>& Calls() const;
+    void Clear();
 
 private:
     platform::ScopedOverride<decltype(&::MessageBoxA)> override_;
