@@ -336,22 +336,27 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- TaskWindowsDisabler
 
+namespace {
+
+struct DisableContext {
+    HWND except;
+    std::vector<HWND>* disabled;
+};
+
+BOOL CALLBACK DisableTaskWindow(HWND window, LPARAM parameter) {
+    auto* context = reinterpret_cast<DisableContext*>(parameter);
+    if (window != context->except && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        EnableWindow(window, FALSE);
+        context->disabled->push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 TaskWindowsDisabler::TaskWindowsDisabler(HWND except) : active_(GetActiveWindow()) {
-    struct Context {
-        HWND except;
-        std::vector<HWND>* disabled;
-    } context{except, &disabled_};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* context = reinterpret_cast<Context*>(parameter);
-            if (window != context->except && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                EnableWindow(window, FALSE);
-                context->disabled->push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&context));
+    DisableContext context{except, &disabled_};
+    EnumThreadWindows(GetCurrentThreadId(), DisableTaskWindow, reinterpret_cast<LPARAM>(&context));
 }
 
 TaskWindowsDisabler::~TaskWindowsDisabler() {
