@@ -144,7 +144,8 @@ void PostKeyToFocus(WPARAM key) { PostMessageA(GetFocus(), WM_KEYDOWN, key, 1); 
 class FolderChooser : public ::testing::Test {
 protected:
     FolderChooser() {
-        for (const char* name : {"Alpha", "beta", "Gamma", "Gamma\\Inner"}) CreateDirectoryA((dir / name).c_str(), nullptr);
+        for (const char* name : {"Alpha", "beta", "Gamma", "Gamma\\Inner"})
+            CreateDirectoryA((dir / name).c_str(), nullptr);
         SetCurrentDirectoryA(dir.Path().c_str());
     }
 
@@ -164,7 +165,8 @@ protected:
     int changes = 0;
 };
 
-// The setup window shown, with the focus on Browse as after a click on it.
+// The setup window shown; Browse clicks its button with the focus on it, as a
+// mouse click leaves it.
 class BrowseButton : public FolderChooser {
 protected:
     BrowseButton() {
@@ -264,7 +266,8 @@ TEST_F(FolderChooser, KeyboardReachesEveryControlInOrder) {
         EXPECT_EQ(chooser->ActiveControl(), a.focused) << "Alt+" << a.letter;
     }
     DWORD start = 1, end = 0;
-    SendMessageA(chooser->edPath->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageA(chooser->edPath->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, chooser->edPath->Text().size()) << "Alt+P selects the path to be typed over";
 }
