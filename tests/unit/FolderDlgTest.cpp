@@ -480,6 +480,12 @@ TEST_F(BrowseButton, OkTakesThePathFieldAndLeavesTheCurrentDirectoryWhereTheList
     } cases[] = {
         {"Enter without editing", [](TFolderDlg&) { PostKeyToFocus(VK_RETURN); }, dir / "Gamma\\New",
          dir / "Gamma"},
+        {"Enter in the directory list",
+         [](TFolderDlg& d) {
+             d.lbDir->SetFocus();
+             PostKeyToFocus(VK_RETURN);
+         },
+         dir / "Gamma\\New", dir / "Gamma"},
         {"typed path, Enter",
          [](TFolderDlg& d) {
              d.edPath->SetText("D:\\Somewhere\\Else\\");
