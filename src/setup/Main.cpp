@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "FolderDlgs.h"
 #include "SetupUtils.h"
 #include "vcl/SysUtils.h"
 
@@ -25,6 +26,7 @@ TSetupWnd::TSetupWnd() : TForm("TSETUPWND") {
     Bind("cbLaunch", cbLaunch);
     Event("btCancelClick", &TSetupWnd::btCancelClick);
     Event("FormCreate", &TSetupWnd::FormCreate);
+    Event("btBrowseClick", &TSetupWnd::btBrowseClick);
     Load();
 }
 
@@ -34,6 +36,17 @@ void TSetupWnd::FormCreate(TObject*) {
     SetCaption(Format(Caption().c_str(), ProductName));
     lbNotice->SetCaption(Format(lbNotice->Caption().c_str(), ProductName));
     lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
+}
+
+// Lets the user choose the destination in the folder chooser; the focus goes
+// back to Install unless an error leaves.
+void TSetupWnd::btBrowseClick(TObject*) {
+    {
+        auto dialog = std::make_unique<TFolderDlg>(Application);
+        dialog->SetPath(lbDest->Caption());
+        if (dialog->ShowModal() == mrOk) lbDest->SetCaption(dialog->GetPath());
+    }
+    btInstall->SetFocus();
 }
 
 int RunSetup() {

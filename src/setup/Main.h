@@ -27,6 +27,7 @@ public:
 
     void btCancelClick(vcl::TObject* Sender);
     void FormCreate(vcl::TObject* Sender);
+    void btBrowseClick(vcl::TObject* Sender);
 };
 
 // Starts the installer: the application, its title, the setup window and the

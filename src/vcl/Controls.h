@@ -54,6 +54,8 @@ public:
 
     // A WM_COMMAND notification from the control's window.
     virtual void Notify(WORD) {}
+    // Paints one item of an owner-drawn window; false when it did not.
+    virtual bool DrawItem(const DRAWITEMSTRUCT&) { return false; }
     // Whether a tab-order number makes sense for the control.
     virtual bool CanFocus() const { return true; }
     // The control that takes the focus in place of this one (accelerators).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes.h"
+#include "FileCtrl.h"
 #include "SysUtils.h"
 
 namespace vcl {
@@ -22,6 +23,8 @@ std::unique_ptr<TControl> NewControl(const std::string& className) {
     if (className == "TGroupBox") return std::make_unique<TGroupBox>();
     if (className == "TEdit") return std::make_unique<TEdit>();
     if (className == "TStaticText") return std::make_unique<TStaticText>();
+    if (className == "TDirectoryListBox") return std::make_unique<TDirectoryListBox>();
+    if (className == "TDriveComboBox") return std::make_unique<TDriveComboBox>();
     throw EFormError(Format("Unknown control class %s", className.c_str()));
 }
 
@@ -52,11 +55,18 @@ bool IsFocusable(const TControl& control) {
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
+// Focuses a control as Tab does: an edit's text is selected whole.
+void FocusAsDialogKeysDo(HWND control) {
+    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
+    ::SetFocus(control);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TForm
 
-TForm::TForm(std::string resourceName) : resourceName_(std::move(resourceName)) {}
+TForm::TForm(std::string resourceName, TApplication* owner)
+    : resourceName_(std::move(resourceName)), owner_(owner) {}
 
 TForm::~TForm() {
     controls_.clear();
@@ -109,7 +119,8 @@ void TForm::CreateWindowHandle() {
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
     RECT frame = {0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    HWND owner = Application ? Application->Handle() : nullptr;
+    TApplication* application = owner_ ? owner_ : Application;
+    HWND owner = application ? application->Handle() : nullptr;
     handle_ = CreateWindowExA(exStyle, kFormClass, caption_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
@@ -307,6 +318,19 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        TControl* control = ControlFromWindow(item.hwndItem);
+        if (control && control->DrawItem(item)) return TRUE;
+        break;
+    }
+    case WM_NEXTDLGCTL: {
+        // Sent by the dialog keys, e.g. for a text's accelerator: the window
+        // given, or the next or previous one in tab order, takes the focus.
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(handle_, GetFocus(), wParam != 0);
+        if (target) FocusAsDialogKeysDo(target);
+        return 0;
+    }
     case WM_ACTIVATE:
         FocusOnActivate(LOWORD(wParam) != WA_INACTIVE);
         return 0;

@@ -14,6 +14,8 @@ namespace vcl {
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
+class TApplication;
+
 class TForm : public TObject {
 public:
     ~TForm() override;
@@ -51,7 +53,9 @@ public:
     static TForm* FromWindow(HWND window);
 
 protected:
-    explicit TForm(std::string resourceName);
+    // The owner's window owns the form's; without an owner, the program's
+    // application object does.
+    explicit TForm(std::string resourceName, TApplication* owner = nullptr);
 
     template <class T>
     void Bind(const char* name, T*& field) {
@@ -83,6 +87,7 @@ private:
     TControl* ControlFromWindow(HWND window) const;
 
     std::string resourceName_;
+    TApplication* owner_;
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
     std::string caption_;

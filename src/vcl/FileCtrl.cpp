@@ -1,0 +1,247 @@
+#include "FileCtrl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "Forms.h"
+#include "SysUtils.h"
+
+namespace vcl {
+
+namespace {
+
+const int kIndent = 8;
+const int kGlyphWidth = 14;
+const int kDropDownItems = 8;
+
+std::string CurrentDirectory() {
+    char path[MAX_PATH] = {};
+    platform::services().GetCurrentDirectoryA(MAX_PATH, path);
+    return path;
+}
+
+// The system's text for an error code, or a plain one where it has none.
+EInOutError InOutError(DWORD code) {
+    char text[512] = {};
+    DWORD length = platform::services().FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text, nullptr);
+    std::string message(text, std::min<DWORD>(length, sizeof text));
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+    if (message.empty()) message = Format("I/O error %lu", static_cast<unsigned long>(code));
+    return EInOutError(message, code);
+}
+
+char DriveOf(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return 0;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+}
+
+bool SameFileName(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+// Length of the root of a full path: "C:\", or "\\server\share\" on a network.
+size_t RootLength(const std::string& path) {
+    if (DriveOf(path)) return std::min<size_t>(path.size(), 3);
+    size_t server = path.find('\\', 2);
+    size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
+    return share == std::string::npos ? path.size() : share + 1;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE first = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE) return names;
+    std::unique_ptr<void, decltype(&::FindClose)> search(first, &::FindClose);
+    do {
+        std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search.get(), &found));
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+// A GDI object selected into a device context for a scope, then deleted.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), old_(SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        SelectObject(dc_, old_);
+        DeleteObject(object_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ object_;
+    HGDIOBJ old_;
+};
+
+// A small folder: a tab over a body; open folders are lighter.
+void DrawFolderGlyph(HDC dc, int left, int top, bool open) {
+    SelectedObject pen(dc, CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
+    SelectedObject brush(dc, CreateSolidBrush(open ? RGB(255, 232, 150) : RGB(232, 192, 72)));
+    Rectangle(dc, left, top, left + 6, top + 3);
+    Rectangle(dc, left, top + 2, left + kGlyphWidth, top + 11);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TDirectoryListBox
+
+void TDirectoryListBox::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "ItemHeight") itemHeight_ = value.AsInteger(name);
+    else if (name == "OnChange") OnChange = Form()->EventHandler(value.AsIdentifier(name));
+    else TControl::SetProperty(name, value);
+}
+
+DWORD TDirectoryListBox::Style() const {
+    return LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+}
+
+void TDirectoryListBox::AfterCreate() {
+    if (itemHeight_ > 0) SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+    directory_ = CurrentDirectory();
+    Rebuild();
+}
+
+int TDirectoryListBox::ItemHeight() const {
+    return static_cast<int>(SendMessageA(Handle(), LB_GETITEMHEIGHT, 0, 0));
+}
+
+char TDirectoryListBox::Drive() const { return DriveOf(directory_); }
+
+void TDirectoryListBox::SetDirectory(const std::string& path) {
+    if (path.empty() || SameFileName(path, directory_)) return;
+    char drive = DriveOf(path);
+    if (driveCombo_ && drive && drive != Drive()) driveCombo_->SelectDrive(drive);
+    if (!platform::services().SetCurrentDirectoryA(path.c_str())) throw InOutError(GetLastError());
+    directory_ = CurrentDirectory();
+    Rebuild();
+    if (driveCombo_) driveCombo_->SelectDrive(Drive());
+    if (OnChange) OnChange(this);
+}
+
+void TDirectoryListBox::Rebuild() {
+    entries_.clear();
+    size_t rootLength = RootLength(directory_);
+    std::string path = directory_.substr(0, rootLength);
+    entries_.push_back({path, path, 0, true});
+    for (size_t start = rootLength; start < directory_.size();) {
+        size_t end = std::min(directory_.find('\\', start), directory_.size());
+        if (end > start) {
+            std::string name = directory_.substr(start, end - start);
+            path = JoinPath(path, name);
+            entries_.push_back({path, name, static_cast<int>(entries_.size()), true});
+        }
+        start = end + 1;
+    }
+    const int level = static_cast<int>(entries_.size());
+    for (const std::string& name : SubFolders(directory_))
+        entries_.push_back({JoinPath(directory_, name), name, level, false});
+
+    SendMessageA(Handle(), LB_RESETCONTENT, 0, 0);
+    for (const Entry& entry : entries_)
+        SendMessageA(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name.c_str()));
+    SelectCurrent();
+}
+
+void TDirectoryListBox::SelectCurrent() {
+    auto firstClosed = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.open; });
+    SendMessageA(Handle(), LB_SETCURSEL, static_cast<WPARAM>(firstClosed - entries_.begin() - 1), 0);
+}
+
+void TDirectoryListBox::Notify(WORD code) {
+    if (code != LBN_DBLCLK) return;
+    LRESULT index = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+    if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return;
+    std::string target = entries_[static_cast<size_t>(index)].path;
+    // The list goes on showing its own folder until the target is entered.
+    SelectCurrent();
+    SetDirectory(target);
+}
+
+bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
+    if (item.itemID >= entries_.size()) return false;
+    const Entry& entry = entries_[item.itemID];
+    const bool selected = item.itemState & ODS_SELECTED;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const int glyphLeft = item.rcItem.left + 2 + entry.level * kIndent;
+    const int itemHeight = item.rcItem.bottom - item.rcItem.top;
+    DrawFolderGlyph(item.hDC, glyphLeft, item.rcItem.top + (itemHeight - 11) / 2, entry.open);
+    RECT text = item.rcItem;
+    text.left = glyphLeft + kGlyphWidth + 4;
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    DrawTextA(item.hDC, entry.name.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+    return true;
+}
+
+// ---------------------------------------------------------------- TDriveComboBox
+
+void TDriveComboBox::SetProperty(const std::string& name, const FormValue& value) {
+    if (name == "DirList") dirListName_ = value.AsIdentifier(name);
+    else TControl::SetProperty(name, value);
+}
+
+void TDriveComboBox::AfterCreate() {
+    DWORD present = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(present & (1u << i))) continue;
+        drives_.push_back(static_cast<char>('A' + i));
+        std::string text = {drives_.back(), ':'};
+        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    FitClosedHeight();
+    SelectDrive(DriveOf(CurrentDirectory()));
+}
+
+// The definition gives the closed box's height. The window's height as set
+// is the dropped-down one, with a list of several drives; the closed height
+// follows the selection field's one to one, so one trial tells the difference.
+void TDriveComboBox::FitClosedHeight() {
+    auto closedHeight = [this] {
+        RECT closed;
+        GetWindowRect(Handle(), &closed);
+        return static_cast<int>(closed.bottom - closed.top);
+    };
+    const int listHeight = kDropDownItems * static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0)) + 2;
+    SetWindowPos(Handle(), nullptr, 0, 0, Width(), Height() + listHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height());
+    const int frame = closedHeight() - Height();
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height() - frame);
+}
+
+void TDriveComboBox::Loaded() {
+    if (dirListName_.empty()) return;
+    dirList_ = dynamic_cast<TDirectoryListBox*>(&Form()->FindControl(dirListName_));
+    if (!dirList_)
+        throw EFormError(Format("%s: %s is not a directory list", Name().c_str(), dirListName_.c_str()));
+    dirList_->driveCombo_ = this;
+    SelectDrive(dirList_->Drive());
+}
+
+char TDriveComboBox::Drive() const {
+    LRESULT index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    return index >= 0 && static_cast<size_t>(index) < drives_.size() ? drives_[static_cast<size_t>(index)] : 0;
+}
+
+void TDriveComboBox::SelectDrive(char drive) {
+    auto found = std::find(drives_.begin(), drives_.end(), drive);
+    WPARAM index = found == drives_.end() ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found - drives_.begin());
+    SendMessageA(Handle(), CB_SETCURSEL, index, 0);
+}
+
+void TDriveComboBox::Notify(WORD code) {
+    if (code == CBN_SELCHANGE && dirList_ && Drive()) dirList_->SetDirectory(std::string{Drive(), ':'});
+}
+
+}  // namespace vcl
