@@ -10,7 +10,7 @@
 # and SETUP_PAYLOAD_MEMBERS, the member files (empty with SETUP_PAYLOAD).
 set(SETUP_MEMBERS "" CACHE STRING
     "The installer's three member files, in order: main program, hook library, uninstaller (default: the demo product)")
-set(SETUP_PAYLOAD "" CACHE FILEPATH
+set(SETUP_PAYLOAD "" CACHE STRING
     "A ready payload stream to embed byte for byte instead of packing members")
 
 set(payload_dir ${CMAKE_BINARY_DIR}/payload)
@@ -80,8 +80,12 @@ endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/payload.rc.in ${payload_dir}/payload.rc)
 
+# A program that carries the payload gets page-aligned sections in its file,
+# so that the loader maps the resource in place instead of copying it into
+# private memory (Wine copies sections that are not page-aligned).
 function(setup_embed_payload target)
   target_sources(${target} PRIVATE ${payload_dir}/payload.rc)
+  target_link_options(${target} PRIVATE -Wl,--file-alignment,4096)
   set_source_files_properties(${payload_dir}/payload.rc TARGET_DIRECTORY ${target}
     PROPERTIES OBJECT_DEPENDS ${payload_stream})
   add_dependencies(${target} payload)
