@@ -18,9 +18,9 @@ std::string Record(std::int32_t size, const std::string& data);
 // Deterministic bytes shaped like a program: text, random bytes, zero runs.
 std::string MixedBytes(std::size_t size, unsigned seed);
 
-// A zlib stream of the parts, in one go (level 9), or at any level with a
-// flush after each part; Boundaries() gives where each flushed part ends in
-// the stream, so that a test can damage the data at a known place.
+// A zlib stream of the parts at a level (9 unless given), fully flushed after
+// each part, so that every part starts a new block; Boundary(i) gives where
+// part i ends in the stream, so that a test can damage it at a known place.
 class ZlibStream {
 public:
     explicit ZlibStream(const std::vector<std::string>& parts, int level = 9);
