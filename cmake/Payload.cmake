@@ -33,7 +33,6 @@ function(payload_host_packer out)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${host_dir}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DSETUP_HOST_TESTS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target packpayload
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${host_dir}/tools/packpayload)
