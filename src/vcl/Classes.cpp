@@ -1,7 +1,9 @@
 #include "Classes.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "SysUtils.h"
-#include "platform/Platform.h"
 
 namespace vcl {
 
@@ -13,6 +15,45 @@ TResourceBytes LoadOwnResource(const char* name) {
     const void* data = loaded ? os.LockResource(loaded) : nullptr;
     if (!data) throw EResNotFound(Format("Resource %s not found", name));
     return {static_cast<const unsigned char*>(data), os.SizeofResource(module, info)};
+}
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, std::size_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+std::size_t TResourceStream::Read(void* buffer, std::size_t count) {
+    std::size_t taken = std::min(count, resource_.size - position_);
+    std::memcpy(buffer, resource_.data + position_, taken);
+    position_ += taken;
+    return taken;
+}
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode) {
+    handle_ = platform::services().CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+        throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
+}
+
+TFileStream::~TFileStream() { platform::services().CloseHandle(handle_); }
+
+// The system transfers at most 4 GiB - 1 bytes per call.
+constexpr std::size_t MaxTransfer = 0xFFFFFFFFu;
+
+// Nothing is ever read back: the stream cannot move its position, which stays
+// at the end of the file it created, and nobody else may write to the file.
+std::size_t TFileStream::Read(void*, std::size_t) { return 0; }
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    DWORD done = 0;
+    if (!platform::services().WriteFile(handle_, buffer,
+                                        static_cast<DWORD>(std::min(count, MaxTransfer)), &done, nullptr))
+        return 0;
+    return done;
 }
 
 const std::string& TStringList::operator[](int index) const {

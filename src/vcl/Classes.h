@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace vcl {
 
 // A read-only view of a raw-data (RT_RCDATA) resource of the program's own
@@ -15,6 +17,57 @@ struct TResourceBytes {
     std::size_t size;
 };
 TResourceBytes LoadOwnResource(const char* name);
+
+// A sequence of bytes that can be read or written from its current position.
+class TStream {
+public:
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+    virtual ~TStream() = default;
+
+    // Transfers up to count bytes and returns how many were transferred.
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+
+    // Reads exactly count bytes or raises EReadError "Stream read error".
+    void ReadBuffer(void* buffer, std::size_t count);
+    // Writes exactly count bytes or raises EWriteError "Stream write error".
+    void WriteBuffer(const void* buffer, std::size_t count);
+};
+
+// A read-only stream over an RT_RCDATA resource of the program's own module,
+// read in place from the loaded module. Creating it raises EResNotFound
+// "Resource %s not found" when the resource is missing or cannot be loaded.
+class TResourceStream : public TStream {
+public:
+    explicit TResourceStream(const char* name) : resource_(LoadOwnResource(name)) {}
+    std::size_t Size() const { return resource_.size; }
+    // Gives the bytes asked for, or what is left.
+    std::size_t Read(void* buffer, std::size_t count) override;
+    // The resource is read-only: nothing is ever written.
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+
+private:
+    TResourceBytes resource_;
+    std::size_t position_ = 0;
+};
+
+enum TFileMode { fmCreate };
+
+// A file on disk. In create mode the file is created, or an existing one cut
+// to length 0, open for reading and writing and shared with nobody until the
+// stream goes; when that is refused, EFCreateError "Cannot create file %s".
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& fileName, TFileMode mode);
+    ~TFileStream() override;
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+
+private:
+    HANDLE handle_;
+};
 
 // An unsorted list of strings; indexing outside the list raises
 // EStringListError "List index out of bounds (%d)".

@@ -1,0 +1,44 @@
+// Times one extraction of the embedded payload into a folder and prints the
+// bytes written and the seconds taken:  extract_bench DEST_DIR
+// It pauses briefly before and after, so that an outside sampler of the
+// process's memory sees its state around the extraction.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "setup/Storage.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+unsigned long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: extract_bench DEST_DIR\n");
+        return 2;
+    }
+    Sleep(200);
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    try {
+        ExtractSetupFiles(argv[1]);
+    } catch (const vcl::Exception& error) {
+        std::fprintf(stderr, "extraction failed: %s\n", error.Message().c_str());
+        return 1;
+    }
+    QueryPerformanceCounter(&end);
+    unsigned long long bytes = 0;
+    for (const char* name : SetupFiles) bytes += FileSize(std::string(argv[1]) + "\\" + name);
+    std::printf("%llu %.6f\n", bytes, double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+    std::fflush(stdout);
+    Sleep(200);
+    return 0;
+}

@@ -1,0 +1,4 @@
+// The demo product's hook library: one exported function.
+
+// The product version the library belongs to: 0x0200 for 2.0.
+extern "C" __declspec(dllexport) int OrvanHookVersion() { return 0x0200; }
