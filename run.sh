@@ -21,12 +21,19 @@ fi
 
 export WINE_DIR=out SCREENSHOTS=out
 source tests/e2e/lib.sh build/win64/setup.exe
+set +e
 wine_start
 reset_product
 
 if [ "${1:-}" == "--on-virtual-display" ]; then
   start_setup
   screenshot setup-window
+  press alt+b
+  if wait_for_window "Choose Folder"; then
+    screenshot folder-chooser
+    press Escape
+    wait_for_no_window "Choose Folder" || true
+  fi
   echo "The setup window is open; pressing Install."
   press Return
   if wait_for_window Setup; then
@@ -38,7 +45,7 @@ if [ "${1:-}" == "--on-virtual-display" ]; then
   if wait_for_window "Orvantis 2.0"; then
     screenshot product
     echo "The product started; closing it."
-    xdotool key alt+F4
+    wt close "Orvantis 2.0"
     wait_for_no_window "Orvantis 2.0" || true
   fi
 else

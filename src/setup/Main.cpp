@@ -2,6 +2,9 @@
 
 #include "FolderDlgs.h"
 #include "SetupUtils.h"
+#include "Storage.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -25,12 +28,63 @@ TSetupWnd::TSetupWnd() : TForm("TSETUPWND") {
     Bind("lbDest", lbDest);
     Bind("cbLaunch", cbLaunch);
     Event("btCancelClick", &TSetupWnd::btCancelClick);
+    Event("btInstallClick", &TSetupWnd::btInstallClick);
     Event("FormCreate", &TSetupWnd::FormCreate);
     Event("btBrowseClick", &TSetupWnd::btBrowseClick);
     Load();
 }
 
 void TSetupWnd::btCancelClick(TObject*) { Close(); }
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Records the installation folder under the product's key and the product in
+// the system's list of installed programs.
+void RecordInstallation(const std::string& dest) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    registry.OpenKey(ProductRegKey);
+    registry.WriteString("InstallDir", dest);
+    registry.CloseKey();
+    registry.OpenKey(UninstallRegKey);
+    registry.WriteString("DisplayName", ProductName);
+    registry.WriteString("UninstallString", Quoted(dest + "\\" + UninstallerName));
+}
+
+// Which shell folder each shortcut box puts a link into, in the order made.
+struct ShortcutChoice {
+    TCheckBox* TSetupWnd::*box;
+    int folderId;
+    bool minimized;
+};
+
+const ShortcutChoice kShortcutChoices[] = {
+    {&TSetupWnd::cbStartup, CSIDL_STARTUP, true},
+    {&TSetupWnd::cbStart, CSIDL_STARTMENU, false},
+    {&TSetupWnd::cbDesktop, CSIDL_DESKTOP, false},
+};
+
+}  // namespace
+
+void TSetupWnd::btInstallClick(TObject*) {
+    try {
+        CreateDirPath(lbDest->Caption());
+    } catch (...) {
+        throw Exception("Invalid destination folder");
+    }
+    ExtractSetupFiles(lbDest->Caption());
+    RecordInstallation(lbDest->Caption());
+    const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
+    for (const ShortcutChoice& choice : kShortcutChoices) {
+        if ((this->*choice.box)->Checked())
+            CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
+    }
+    ShowMessage(Format("%s has been installed.", ProductName));
+    if (cbLaunch->Checked()) platform::services().WinExec(Quoted(mainExe).c_str(), SW_SHOW);
+    Close();
+}
 
 void TSetupWnd::FormCreate(TObject*) {
     SetCaption(Format(Caption().c_str(), ProductName));

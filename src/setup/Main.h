@@ -26,6 +26,7 @@ public:
     vcl::TCheckBox* cbLaunch = nullptr;
 
     void btCancelClick(vcl::TObject* Sender);
+    void btInstallClick(vcl::TObject* Sender);
     void FormCreate(vcl::TObject* Sender);
     void btBrowseClick(vcl::TObject* Sender);
 };

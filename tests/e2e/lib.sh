@@ -102,6 +102,11 @@ expect() {
   fi
 }
 
+# The destination folder the setup window shows.
+destination() {
+  wt dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
+}
+
 # Whether the window titled $1 shows the text $2 in one of its static controls.
 window_shows() { window_texts "$1" | grep -Fxq -- "$2"; }
 

@@ -6,6 +6,7 @@
 //   wintool dump TITLE        one line per control: class|text|flags
 //   wintool focus TITLE       text of the control that has the keyboard focus
 //   wintool visible TITLE     exit code 0 when a visible window has the title
+//   wintool close TITLE       asks the window to close, as its close button does
 //   wintool hold FILE         keeps FILE open, shared with nobody, until killed
 #include <windows.h>
 
@@ -47,9 +48,13 @@ std::vector<HWND> Controls(HWND top) {
     return result;
 }
 
+// Asks the control itself: an edit's text is not the window caption that
+// GetWindowText reads across processes.
 std::string TextOf(HWND window) {
     char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                        &length);
     return text;
 }
 
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
     HWND top = FindTopLevel(argv[2]);
     if (command == "visible") return top ? 0 : 1;
     if (!top) return Fail("no visible window titled", argv[2]);
+    if (command == "close") return PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     HWND focus = FocusOf(top);
     if (command == "focus") {
         std::printf("%s\n", focus ? TextOf(focus).c_str() : "");

@@ -1,0 +1,192 @@
+// The installation sequence behind Install, run for real into scratch folders
+// and the prefix's registry and shell folders; the seam stands in where the
+// system would have to refuse, and for starting the product.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "setup/Main.h"
+#include "vcl/SysUtils.h"
+
+using namespace testing_support;
+using namespace vcl;
+
+namespace {
+
+const char* const kProductKey = "Software\\Halvenor\\Orvantis 2.0";
+const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvantis 2.0";
+const char* const kMembers[] = {"Orvantis.exe", "OrvanHook.dll", "Uninstall.exe"};
+
+std::string RegistryValue(const char* key, const char* name) {
+    char data[1024] = {};
+    DWORD size = sizeof data;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return data;
+}
+
+std::string ShellFolder(int id) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\Orvantis 2.0.lnk"; }
+
+std::vector<std::string>& Launched() {
+    static std::vector<std::string> commands;
+    return commands;
+}
+
+UINT launchResult = 33;
+
+UINT WINAPI RecordLaunch(LPCSTR command, UINT show) {
+    Launched().push_back(std::string(command) + " show=" + std::to_string(show));
+    return launchResult;
+}
+
+class InstallTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ClearProduct();
+        Launched().clear();
+        launchResult = 33;
+        wnd_ = std::make_unique<TSetupWnd>();
+        wnd_->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        wnd_.reset();
+        ClearProduct();
+    }
+
+    static void ClearProduct() {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProductKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+        for (int id : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}) DeleteFileA(LinkIn(id).c_str());
+    }
+
+    // Presses Install as the user does; errors go to the default display.
+    void PressInstall(const std::string& dest) {
+        wnd_->lbDest->SetCaption(dest);
+        SendMessageA(wnd_->btInstall->Handle(), BM_CLICK, 0, 0);
+        Application->ProcessMessages();
+    }
+
+    bool WindowOpen() const { return IsWindowVisible(wnd_->Handle()); }
+
+    MessageBoxRecorder boxes_;
+    platform::ScopedOverride<decltype(&::WinExec)> launch_{&platform::Services::WinExec, RecordLaunch};
+    std::unique_ptr<TSetupWnd> wnd_;
+    TempDir temp_;
+};
+
+}  // namespace
+
+TEST_F(InstallTest, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
+    const std::string dest = temp_ / "Program Files\\Orvantis 2.0";
+    PressInstall(dest);
+    for (const char* member : kMembers) EXPECT_TRUE(FileExists(dest + "\\" + member)) << member;
+    EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), dest);
+    EXPECT_EQ(RegistryValue(kUninstallKey, "DisplayName"), "Orvantis 2.0");
+    EXPECT_EQ(RegistryValue(kUninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
+    EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTUP)));
+    EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTMENU)));
+    EXPECT_FALSE(FileExists(LinkIn(CSIDL_DESKTOP)));
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, "Orvantis 2.0 has been installed.");
+    EXPECT_EQ(boxes_.Calls()[0].caption, "Setup");
+    EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK)) << "no icon";
+    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\Orvantis.exe\" show=5"}));
+    EXPECT_FALSE(WindowOpen());
+}
+
+TEST_F(InstallTest, MakesOnlyTheTickedShortcutsAndLaunchesOnlyWhenAsked) {
+    wnd_->cbStartup->SetChecked(false);
+    wnd_->cbStart->SetChecked(false);
+    wnd_->cbDesktop->SetChecked(true);
+    wnd_->cbLaunch->SetChecked(false);
+    PressInstall(temp_ / "dest");
+    EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP)));
+    EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTMENU)));
+    EXPECT_TRUE(FileExists(LinkIn(CSIDL_DESKTOP)));
+    EXPECT_TRUE(Launched().empty());
+    EXPECT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_FALSE(WindowOpen());
+}
+
+TEST_F(InstallTest, UsesTheDestinationExactlyAsTheFieldHoldsIt) {
+    const std::string dest = temp_ / "trailing\\";
+    PressInstall(dest);
+    EXPECT_TRUE(FileExists(dest + "\\Orvantis.exe"));
+    EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), dest);
+    EXPECT_EQ(RegistryValue(kUninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
+    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\Orvantis.exe\" show=5"}));
+}
+
+TEST_F(InstallTest, ReportsAnUnusableDestinationAndCreatesNothing) {
+    for (const std::string& dest : {std::string(), std::string("Q:\\Nowhere"), temp_ / "a\\bad<name\\b"}) {
+        PressInstall(dest);
+        ASSERT_EQ(boxes_.Calls().size(), 1u) << dest;
+        EXPECT_EQ(boxes_.Calls().back().text, "Invalid destination folder.");
+        EXPECT_EQ(boxes_.Calls().back().flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), "<missing>");
+        EXPECT_TRUE(WindowOpen()) << "the window stays for another try";
+        EXPECT_EQ(wnd_->lbDest->Caption(), dest);
+        boxes_.Clear();
+    }
+}
+
+TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
+    static std::string refusedKey;
+    platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(
+        &platform::Services::RegCreateKeyExA,
+        [](HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+           LPSECURITY_ATTRIBUTES security, PHKEY opened, LPDWORD disposition) -> LSTATUS {
+            if (refusedKey == key) return ERROR_ACCESS_DENIED;
+            return RegCreateKeyExA(root, key, reserved, cls, options, access, security, opened, disposition);
+        });
+    const struct {
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {kProductKey, "Failed to set data for 'InstallDir'"},
+        {kUninstallKey, "Failed to set data for 'DisplayName'"},
+    };
+    for (const auto& c : cases) {
+        refusedKey = c.key;
+        PressInstall(temp_ / "dest");
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        EXPECT_EQ(boxes_.Calls()[0].text, c.message) << "no full stop after the apostrophe";
+        EXPECT_TRUE(FileExists(temp_ / "dest\\Uninstall.exe"));
+        EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP)));
+        EXPECT_TRUE(Launched().empty());
+        EXPECT_TRUE(WindowOpen());
+        boxes_.Clear();
+    }
+    EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), temp_ / "dest") << "written before the second key failed";
+}
+
+TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {
+    platform::ScopedOverride<decltype(&::SHGetSpecialFolderLocation)> noStartMenu(
+        &platform::Services::SHGetSpecialFolderLocation,
+        [](HWND owner, int folder, PIDLIST_ABSOLUTE* list) -> HRESULT {
+            if (folder == CSIDL_STARTMENU) return E_FAIL;
+            return SHGetSpecialFolderLocation(owner, folder, list);
+        });
+    PressInstall(temp_ / "dest");
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR)) << "an error, not the report";
+    EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTUP)));
+    EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTMENU)));
+    EXPECT_TRUE(Launched().empty());
+    EXPECT_TRUE(WindowOpen());
+}
+
+TEST_F(InstallTest, EndsAsUsualWhenTheProductCannotBeStarted) {
+    launchResult = ERROR_FILE_NOT_FOUND;
+    PressInstall(temp_ / "dest");
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, "Orvantis 2.0 has been installed.");
+    EXPECT_EQ(Launched().size(), 1u);
+    EXPECT_FALSE(WindowOpen());
+}
