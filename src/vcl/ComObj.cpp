@@ -4,25 +4,6 @@
 
 namespace vcl {
 
-namespace {
-
-constexpr DWORD kMessageBufferSize = 256;
-
-bool IsTrailingJunk(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '.'; }
-
-// The system's text for a code, without trailing spaces, control characters
-// and full stops; empty when the system has no text for it.
-std::string SysErrorMessage(DWORD code) {
-    char buffer[kMessageBufferSize];
-    DWORD length = platform::services().FormatMessageA(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-        kMessageBufferSize, nullptr);
-    while (length > 0 && IsTrailingJunk(buffer[length - 1])) --length;
-    return std::string(buffer, length);
-}
-
-}  // namespace
-
 void OleCheck(HRESULT result) {
     if (!FAILED(result)) return;
     const DWORD code = static_cast<DWORD>(result);

@@ -23,11 +23,7 @@ std::string CurrentDirectory() {
 
 // The system's text for an error code, or a plain one where it has none.
 EInOutError InOutError(DWORD code) {
-    char text[512] = {};
-    DWORD length = platform::services().FormatMessageA(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text, nullptr);
-    std::string message(text, std::min<DWORD>(length, sizeof text));
-    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+    std::string message = SysErrorMessage(code);
     if (message.empty()) message = Format("I/O error %lu", static_cast<unsigned long>(code));
     return EInOutError(message, code);
 }

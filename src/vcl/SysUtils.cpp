@@ -3,7 +3,18 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/Platform.h"
+
 namespace vcl {
+
+std::string SysErrorMessage(std::uint32_t code) {
+    char buffer[256];
+    DWORD length = platform::services().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                                       nullptr, code, 0, buffer, sizeof buffer, nullptr);
+    while (length > 0 && (static_cast<unsigned char>(buffer[length - 1]) <= ' ' || buffer[length - 1] == '.'))
+        --length;
+    return std::string(buffer, length);
+}
 
 std::string Format(const char* format, ...) {
     va_list args;

@@ -58,6 +58,10 @@ public:
     using EOSCodeError::EOSCodeError;
 };
 
+// The system's text for an error code, without trailing spaces, control
+// characters and full stops; empty when the system has none.
+std::string SysErrorMessage(std::uint32_t code);
+
 // printf-style formatting into a new string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -331,9 +331,9 @@ TEST_F(FolderChooser, FolderThatCannotBeEnteredRaisesTheSystemsError) {
         DWORD code;
         const char* message;
     } cases[] = {
-        {dir / "NoSuchFolder", 0, ERROR_FILE_NOT_FOUND, "File not found."},
-        {missingDrive, 0, ERROR_PATH_NOT_FOUND, "Path not found."},
-        {dir / "Alpha", ERROR_NOT_READY, ERROR_NOT_READY, "Not ready."},
+        {dir / "NoSuchFolder", 0, ERROR_FILE_NOT_FOUND, "File not found"},
+        {missingDrive, 0, ERROR_PATH_NOT_FOUND, "Path not found"},
+        {dir / "Alpha", ERROR_NOT_READY, ERROR_NOT_READY, "Not ready"},
         {dir / "Alpha", 0x20001234, 0x20001234, "I/O error 536875572"},
     };
     for (const auto& c : cases) {
