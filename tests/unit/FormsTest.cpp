@@ -205,3 +205,30 @@ TEST(TForm, GivesTheDefaultFrameToTheFocusedButton) {
     EXPECT_FALSE(isDefault(form.btThrow));
     EXPECT_TRUE(isDefault(form.btOK));
 }
+
+namespace {
+
+int comOpened = 0;
+int comClosed = 0;
+
+}  // namespace
+
+TEST(Application, OpensComForItsLifetimeAndClosesItOnlyWhenOpened) {
+    const HRESULT results[] = {S_OK, S_FALSE, RPC_E_CHANGED_MODE};
+    static HRESULT openResult;
+    platform::ScopedOverride<decltype(&::CoInitialize)> open(&platform::Services::CoInitialize, [](LPVOID) {
+        ++comOpened;
+        return openResult;
+    });
+    platform::ScopedOverride<decltype(&::CoUninitialize)> close(&platform::Services::CoUninitialize,
+                                                                [] { ++comClosed; });
+    TApplication* const testsApplication = Application;
+    for (HRESULT result : results) {
+        openResult = result;
+        comOpened = comClosed = 0;
+        { TApplication application; }
+        EXPECT_EQ(comOpened, 1);
+        EXPECT_EQ(comClosed, SUCCEEDED(result) ? 1 : 0) << std::hex << result;
+    }
+    Application = testsApplication;
+}
