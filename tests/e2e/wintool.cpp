@@ -26,7 +26,10 @@ HWND FindTopLevel(const std::string& title) {
             auto* search = reinterpret_cast<Search*>(parameter);
             char text[512] = {};
             GetWindowTextA(window, text, sizeof text);
-            if (search->title == text && IsWindowVisible(window)) {
+            RECT box;
+            // The application's own window is visible but has no size: skip it.
+            if (search->title == text && IsWindowVisible(window) && GetWindowRect(window, &box) &&
+                !IsRectEmpty(&box)) {
                 search->found = window;
                 return FALSE;
             }
