@@ -22,6 +22,8 @@ fi
 export WINE_DIR=out SCREENSHOTS=out
 source tests/e2e/lib.sh build/win64/setup.exe
 set +e
+# The last run's product would start with the prefix from its Startup shortcut.
+rm -rf "$install_dir"
 wine_start
 reset_product
 
@@ -41,7 +43,8 @@ if [ "${1:-}" == "--on-virtual-display" ]; then
     echo "Reported: $(window_texts Setup | head -1)"
     press Return
   fi
-  echo "Installer exit code: $(setup_exit_code)"
+  wait_for_setup_exit
+  echo "Installer exit code: $setup_status"
   if wait_for_window "Orvantis 2.0"; then
     screenshot product
     echo "The product started; closing it."

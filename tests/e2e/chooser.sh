@@ -57,7 +57,8 @@ press Return
 wait_for_window Setup
 expect "Install reports success" window_shows Setup "Orvantis 2.0 has been installed."
 press Return
-expect "the installer ends" equals "$(setup_exit_code)" 0
+wait_for_setup_exit
+expect "the installer ends" equals "$setup_status" 0
 expect "the files are where the user chose" test -f "$WINEPREFIX/drive_c/Elsewhere/Orvantis/Orvantis.exe"
 expect "InstallDir names the chosen folder" equals "$(reg_value "$product_key" InstallDir)" 'C:\Elsewhere\Orvantis'
 wait_for_window "Orvantis 2.0" && wt close "Orvantis 2.0"

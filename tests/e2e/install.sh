@@ -24,7 +24,8 @@ accept_report() {
   expect "the report is shown" window_shows Setup "Orvantis 2.0 has been installed."
   screenshot report
   press Return
-  expect "the installer ends with exit code 0" equals "$(setup_exit_code)" 0
+  wait_for_setup_exit
+  expect "the installer ends with exit code 0" equals "$setup_status" 0
 }
 
 close_product() {

@@ -44,31 +44,47 @@ start_setup() {
   sleep 0.3
 }
 
-# The setup process's exit code once it has ended, or "running" after 15 s.
-setup_exit_code() {
+# Waits for the setup process to end and sets setup_status to its exit code,
+# or to "running" after 15 s. It must run in this shell, not in a $(...)
+# subshell, which cannot collect the exit code of its parent's child.
+wait_for_setup_exit() {
+  setup_status=running
   for ((i = 0; i < 75; i++)); do
     if ! kill -0 "$setup_pid" 2>/dev/null; then
       wait "$setup_pid"
-      echo $?
+      setup_status=$?
+      setup_pid=""
       return
     fi
     sleep 0.2
   done
-  echo running
 }
 
 stop_setup() {
-  [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null
+  [ -n "$setup_pid" ] || return 0
+  kill "$setup_pid" 2>/dev/null
   wait "$setup_pid" 2>/dev/null
   setup_pid=""
 }
 
+# Without a window manager nobody moves the X keyboard focus when Wine
+# activates another window (a modal one closing, say): give it to the window
+# that Windows has in the foreground, as a manager would, before typing.
+follow_foreground() {
+  local title
+  title=$(wt foreground)
+  [ -n "$title" ] || return 0
+  xdotool search --onlyvisible --name "^${title}\$" windowfocus --sync >/dev/null 2>&1 || true
+}
+
 press() {
+  follow_foreground
   xdotool key --delay 60 "$@"
   sleep 0.4
 }
 
 type_text() {
+  follow_foreground
   xdotool type --delay 30 "$1"
   sleep 0.3
 }
@@ -135,8 +151,13 @@ link_show_command() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
 program_files="$WINEPREFIX/drive_c/Program Files"
 install_dir="$program_files/Orvantis 2.0"
 
-# Removes whatever an earlier installation left in the prefix.
+# Removes whatever an earlier installation left in the prefix. The product
+# itself may be running: its Startup shortcut starts it with the prefix.
 reset_product() {
+  if "$WINE" "$wintool" visible "Orvantis 2.0" 2>/dev/null; then
+    wt close "Orvantis 2.0"
+    wait_for_no_window "Orvantis 2.0"
+  fi
   rm -rf "$install_dir"
   for folder in Startup "Start Menu" Desktop; do
     rm -f "$(shell_folder "$folder")/Orvantis 2.0.lnk"

@@ -17,7 +17,8 @@ for way in Escape Cancel alt+F4; do
     Cancel) click_control "$setup_title" Cancel ;;
     *) press "$way" ;;
   esac
-  expect "$way ends the program with exit code 0" equals "$(setup_exit_code)" 0
+  wait_for_setup_exit
+  expect "$way ends the program with exit code 0" equals "$setup_status" 0
   expect "$way writes nothing" absent "$install_dir"
   expect "$way leaves the registry alone" no_reg_key "$product_key"
 done

@@ -6,6 +6,7 @@
 //   wintool dump TITLE        one line per control: class|text|flags
 //   wintool focus TITLE       text of the control that has the keyboard focus
 //   wintool visible TITLE     exit code 0 when a visible window has the title
+//   wintool foreground        title of the window that takes the keyboard input
 //   wintool close TITLE       asks the window to close, as its close button does
 //   wintool hold FILE         keeps FILE open, shared with nobody, until killed
 #include <windows.h>
@@ -100,7 +101,11 @@ int Hold(const char* path) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Fail("usage", "rect|dump|focus|visible TITLE [TEXT] or hold FILE");
+    if (argc == 2 && std::string(argv[1]) == "foreground") {
+        std::printf("%s\n", TextOf(GetForegroundWindow()).c_str());
+        return 0;
+    }
+    if (argc < 3) return Fail("usage", "rect|dump|focus|visible|close TITLE [TEXT], hold FILE or foreground");
     std::string command = argv[1];
     if (command == "hold") return Hold(argv[2]);
     HWND top = FindTopLevel(argv[2]);
