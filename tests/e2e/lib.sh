@@ -38,6 +38,10 @@ wait_for_no_window() {
 }
 
 start_setup() {
+  if "$WINE" "$wintool" visible "$setup_title" 2>/dev/null; then
+    failed=$((failed + 1))
+    echo "FAILED: a setup window of an earlier start is still open"
+  fi
   ( cd "${2:-$build_dir}" && exec "$WINE" "$setup_exe" >/dev/null 2>&1 ) &
   setup_pid=$!
   wait_for_window "$setup_title" || echo "setup window did not appear"

@@ -2,17 +2,16 @@
 # The setup window as a user first sees it, and the three ways to leave it.
 source "$(dirname "$0")/lib.sh"
 
-reset_product
-start_setup
-screenshot setup-window
-expect "the window shows the product" equals "$(window_texts "$setup_title" | head -1)" \
-  "This program will install Orvantis 2.0 to your computer."
-expect "Install has the focus" equals "$(focused_control "$setup_title")" "Install"
-expect "the destination is proposed" window_shows "$setup_title" 'C:\Program Files\Orvantis 2.0'
-
 for way in Escape Cancel alt+F4; do
   reset_product
   start_setup
+  if [ "$way" == Escape ]; then
+    screenshot setup-window
+    expect "the window shows the product" equals "$(window_texts "$setup_title" | head -1)" \
+      "This program will install Orvantis 2.0 to your computer."
+    expect "Install has the focus" equals "$(focused_control "$setup_title")" "Install"
+    expect "the destination is proposed" window_shows "$setup_title" 'C:\Program Files\Orvantis 2.0'
+  fi
   case $way in
     Cancel) click_control "$setup_title" Cancel ;;
     *) press "$way" ;;
