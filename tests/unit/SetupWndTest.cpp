@@ -36,6 +36,15 @@ TEST(SetupWnd, FillsTheProductIntoCaptionAndNotice) {
     EXPECT_EQ(Application->Title(), "Setup");
 }
 
+TEST(SetupWnd, LeavesTheTaskbarButtonToTheApplicationsWindowTitledSetup) {
+    TSetupWnd wnd;
+    char title[64] = {};
+    GetWindowTextA(Application->Handle(), title, sizeof title);
+    EXPECT_STREQ(title, "Setup");
+    EXPECT_EQ(GetWindow(wnd.Handle(), GW_OWNER), Application->Handle()) << "an owned window has no button";
+    EXPECT_FALSE(GetWindowLongA(wnd.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+}
+
 TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
     const struct {
         const char* windowsDir;
