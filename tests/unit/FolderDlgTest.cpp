@@ -14,14 +14,6 @@ using namespace vcl;
 
 namespace {
 
-// A drive letter that this machine does not have.
-std::string MissingDrive() {
-    DWORD drives = GetLogicalDrives();
-    for (char letter = 'Q'; letter <= 'Y'; ++letter)
-        if (!(drives & (1u << (letter - 'A')))) return std::string(1, letter) + ":";
-    throw std::runtime_error("every drive letter is taken");
-}
-
 std::vector<std::string> ListItems(HWND list) {
     std::vector<std::string> items;
     int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));

@@ -124,7 +124,7 @@ TEST_F(InstallTest, UsesTheDestinationExactlyAsTheFieldHoldsIt) {
 }
 
 TEST_F(InstallTest, ReportsAnUnusableDestinationAndCreatesNothing) {
-    for (const std::string& dest : {std::string(), std::string("Q:\\Nowhere"), temp_ / "a\\bad<name\\b"}) {
+    for (const std::string& dest : {std::string(), MissingDrive() + "\\Nowhere", temp_ / "a\\bad<name\\b"}) {
         PressInstall(dest);
         ASSERT_EQ(boxes_.Calls().size(), 1u) << dest;
         EXPECT_EQ(boxes_.Calls().back().text, "Invalid destination folder.");

@@ -16,14 +16,6 @@ std::vector<std::string> Components(const std::string& path) {
     return result;
 }
 
-// A drive letter that this machine does not have.
-std::string MissingDrive() {
-    DWORD drives = GetLogicalDrives();
-    for (char letter = 'Q'; letter <= 'Y'; ++letter)
-        if (!(drives & (1u << (letter - 'A')))) return std::string(1, letter) + ":";
-    throw std::runtime_error("every drive letter is taken");
-}
-
 std::string ErrorOf(void (*operation)(const std::string&), const std::string& path) {
     try {
         operation(path);

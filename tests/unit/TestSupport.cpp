@@ -45,6 +45,13 @@ std::string CurrentDirectory() {
     return path;
 }
 
+std::string MissingDrive() {
+    DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter)
+        if (!(drives & (1u << (letter - 'A')))) return std::string(1, letter) + ":";
+    throw std::runtime_error("every drive letter is taken");
+}
+
 bool DirExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -37,6 +37,8 @@ private:
 };
 
 std::string CurrentDirectory();
+// A drive letter and colon that this machine does not have.
+std::string MissingDrive();
 bool DirExists(const std::string& path);
 bool FileExists(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
