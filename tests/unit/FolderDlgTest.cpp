@@ -73,15 +73,15 @@ void PressAlt(char letter) {
 // Fails the current directory's changes with an error code.
 class FailingSetCurrentDirectory {
 public:
-    explicit FailingSetCurrentDirectory(DWORD code)
-        : override_(&platform::Services::SetCurrentDirectoryA, [](LPCSTR) -> BOOL {
-              SetLastError(code_);
-              return FALSE;
-          }) {
+    explicit FailingSetCurrentDirectory(DWORD code) : override_(&platform::Services::SetCurrentDirectoryA, Fail) {
         code_ = code;
     }
 
 private:
+    static BOOL WINAPI Fail(LPCSTR) {
+        SetLastError(code_);
+        return FALSE;
+    }
     static DWORD code_;
     platform::ScopedOverride<decltype(&::SetCurrentDirectoryA)> override_;
 };

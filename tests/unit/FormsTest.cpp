@@ -210,18 +210,22 @@ namespace {
 
 int comOpened = 0;
 int comClosed = 0;
+HRESULT openResult = S_OK;
+
+HRESULT WINAPI CountingCoInitialize(LPVOID) {
+    ++comOpened;
+    return openResult;
+}
+
+void WINAPI CountingCoUninitialize() { ++comClosed; }
 
 }  // namespace
 
 TEST(Application, OpensComForItsLifetimeAndClosesItOnlyWhenOpened) {
     const HRESULT results[] = {S_OK, S_FALSE, RPC_E_CHANGED_MODE};
-    static HRESULT openResult;
-    platform::ScopedOverride<decltype(&::CoInitialize)> open(&platform::Services::CoInitialize, [](LPVOID) {
-        ++comOpened;
-        return openResult;
-    });
+    platform::ScopedOverride<decltype(&::CoInitialize)> open(&platform::Services::CoInitialize, CountingCoInitialize);
     platform::ScopedOverride<decltype(&::CoUninitialize)> close(&platform::Services::CoUninitialize,
-                                                                [] { ++comClosed; });
+                                                                CountingCoUninitialize);
     TApplication* const testsApplication = Application;
     for (HRESULT result : results) {
         openResult = result;

@@ -136,15 +136,26 @@ TEST_F(InstallTest, ReportsAnUnusableDestinationAndCreatesNothing) {
     }
 }
 
+namespace {
+
+std::string refusedKey;
+
+LSTATUS WINAPI RefuseOneKey(HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+                            LPSECURITY_ATTRIBUTES security, PHKEY opened, LPDWORD disposition) {
+    if (refusedKey == key) return ERROR_ACCESS_DENIED;
+    return RegCreateKeyExA(root, key, reserved, cls, options, access, security, opened, disposition);
+}
+
+HRESULT WINAPI NoStartMenu(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
+    if (folder == CSIDL_STARTMENU) return E_FAIL;
+    return SHGetSpecialFolderLocation(owner, folder, list);
+}
+
+}  // namespace
+
 TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
-    static std::string refusedKey;
-    platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(
-        &platform::Services::RegCreateKeyExA,
-        [](HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
-           LPSECURITY_ATTRIBUTES security, PHKEY opened, LPDWORD disposition) -> LSTATUS {
-            if (refusedKey == key) return ERROR_ACCESS_DENIED;
-            return RegCreateKeyExA(root, key, reserved, cls, options, access, security, opened, disposition);
-        });
+    platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(&platform::Services::RegCreateKeyExA,
+                                                                  RefuseOneKey);
     const struct {
         const char* key;
         const char* message;
@@ -168,11 +179,7 @@ TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
 
 TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {
     platform::ScopedOverride<decltype(&::SHGetSpecialFolderLocation)> noStartMenu(
-        &platform::Services::SHGetSpecialFolderLocation,
-        [](HWND owner, int folder, PIDLIST_ABSOLUTE* list) -> HRESULT {
-            if (folder == CSIDL_STARTMENU) return E_FAIL;
-            return SHGetSpecialFolderLocation(owner, folder, list);
-        });
+        &platform::Services::SHGetSpecialFolderLocation, NoStartMenu);
     PressInstall(temp_ / "dest");
     ASSERT_EQ(boxes_.Calls().size(), 1u);
     EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR)) << "an error, not the report";

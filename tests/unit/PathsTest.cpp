@@ -143,19 +143,27 @@ TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {
     EXPECT_NE(GetWindowsDir().back(), '\\');
 }
 
+namespace {
+
+UINT WINAPI FailingWindowsDirectory(LPSTR buffer, UINT) {
+    buffer[0] = '?';  // what a failing call may leave behind
+    return 0;
+}
+
+UINT WINAPI TooLongWindowsDirectory(LPSTR buffer, UINT size) {
+    buffer[0] = '?';
+    return size + 40;
+}
+
+}  // namespace
+
 TEST(GetWindowsDir, GivesNothingRatherThanGarbageWhenTheQueryFails) {
     const struct {
         const char* name;
         decltype(&::GetWindowsDirectoryA) query;
     } cases[] = {
-        {"failure", [](LPSTR buffer, UINT) -> UINT {
-             buffer[0] = '?';  // what a failing call may leave behind
-             return 0;
-         }},
-        {"too long", [](LPSTR buffer, UINT size) -> UINT {
-             buffer[0] = '?';
-             return size + 40;
-         }},
+        {"failure", FailingWindowsDirectory},
+        {"too long", TooLongWindowsDirectory},
     };
     for (const auto& c : cases) {
         platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(

@@ -49,6 +49,12 @@ LSTATUS WINAPI CountingClose(HKEY key) {
     return RegCloseKey(key);
 }
 
+LSTATUS WINAPI RefuseCreate(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) {
+    return ERROR_ACCESS_DENIED;
+}
+
+LSTATUS WINAPI RefuseSetValue(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
+
 }  // namespace
 
 TEST_F(RegistryTest, CreatesTheKeyAndWritesStringValues) {
@@ -89,18 +95,13 @@ TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
     registry.SetRootKey(HKEY_CURRENT_USER);
     EXPECT_EQ(WriteError(registry, "InstallDir"), "Failed to set data for 'InstallDir'") << "no key open";
     {
-        platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(
-            &platform::Services::RegCreateKeyExA,
-            [](HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) -> LSTATUS {
-                return ERROR_ACCESS_DENIED;
-            });
+        platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(&platform::Services::RegCreateKeyExA,
+                                                                      RefuseCreate);
         ASSERT_FALSE(registry.OpenKey(kTestKey));
         EXPECT_FALSE(registry.HasOpenKey());
         EXPECT_EQ(WriteError(registry, "DisplayName"), "Failed to set data for 'DisplayName'");
     }
     ASSERT_TRUE(registry.OpenKey(kTestKey));
-    platform::ScopedOverride<decltype(&::RegSetValueExA)> refuse(
-        &platform::Services::RegSetValueExA,
-        [](HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) -> LSTATUS { return ERROR_ACCESS_DENIED; });
+    platform::ScopedOverride<decltype(&::RegSetValueExA)> refuse(&platform::Services::RegSetValueExA, RefuseSetValue);
     EXPECT_EQ(WriteError(registry, "UninstallString"), "Failed to set data for 'UninstallString'");
 }

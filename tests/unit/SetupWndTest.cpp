@@ -9,15 +9,18 @@ using namespace vcl;
 
 namespace {
 
+const char* fakeWindowsDir = nullptr;
+
+UINT WINAPI FakeWindowsDirectory(LPSTR buffer, UINT size) {
+    lstrcpynA(buffer, fakeWindowsDir, static_cast<int>(size));
+    return static_cast<UINT>(lstrlenA(fakeWindowsDir));
+}
+
 // Builds the setup window on a system whose Windows directory is given.
 std::unique_ptr<TSetupWnd> SetupWndWithWindowsDir(const char* windowsDir) {
-    static const char* fakeDir;
-    fakeDir = windowsDir;
-    platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(
-        &platform::Services::GetWindowsDirectoryA, [](LPSTR buffer, UINT size) -> UINT {
-            lstrcpynA(buffer, fakeDir, static_cast<int>(size));
-            return static_cast<UINT>(lstrlenA(fakeDir));
-        });
+    fakeWindowsDir = windowsDir;
+    platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(&platform::Services::GetWindowsDirectoryA,
+                                                                     FakeWindowsDirectory);
     return std::make_unique<TSetupWnd>();
 }
 
