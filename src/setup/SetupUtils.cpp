@@ -15,12 +15,25 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// How the user knows the special folders that the shortcuts go into.
+std::string SpecialFolderName(int folderId) {
+    switch (folderId) {
+    case CSIDL_STARTUP: return "the Startup folder";
+    case CSIDL_STARTMENU: return "the Start Menu folder";
+    case CSIDL_DESKTOP: return "the Desktop folder";
+    default: return Format("special folder %d", folderId);
+    }
+}
+
 // The file-system path of a shell special folder. A folder that the shell
 // cannot find, or one that is not a file-system folder, raises an error rather
-// than leading the link somewhere else.
+// than leading the link somewhere else; the system's text for a failed lookup
+// ("Call failed") would not tell the user which folder is missing.
 std::string SpecialFolderPath(int folderId) {
     TCoTaskMemPtr<ITEMIDLIST> items;
-    OleCheck(platform::services().SHGetSpecialFolderLocation(nullptr, folderId, items.Out()));
+    const HRESULT found = platform::services().SHGetSpecialFolderLocation(nullptr, folderId, items.Out());
+    if (FAILED(found))
+        throw EOleSysError("Cannot find " + SpecialFolderName(folderId), static_cast<std::uint32_t>(found));
     char path[MAX_PATH] = {};
     if (!platform::services().SHGetPathFromIDListA(items.Get(), path))
         throw Exception(Format("Special folder %d is not a file-system folder", folderId));

@@ -185,6 +185,36 @@ BOOL WINAPI FolderPathFromTest(PCIDLIST_ABSOLUTE, LPSTR path) {
 
 }  // namespace
 
+namespace {
+
+// Moves the user's Startup folder aside for the object's lifetime.
+class StartupFolderMissing {
+public:
+    StartupFolderMissing() : folder_(Environment("APPDATA") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup") {
+        moved_ = MoveFileA(folder_.c_str(), (folder_ + ".aside").c_str());
+    }
+    ~StartupFolderMissing() {
+        if (moved_) MoveFileA((folder_ + ".aside").c_str(), folder_.c_str());
+    }
+    StartupFolderMissing(const StartupFolderMissing&) = delete;
+    StartupFolderMissing& operator=(const StartupFolderMissing&) = delete;
+    bool Moved() const { return moved_; }
+
+private:
+    std::string folder_;
+    bool moved_;
+};
+
+}  // namespace
+
+TEST_F(LinkFolder, NamesTheSpecialFolderThatCannotBeFound) {
+    StartupFolderMissing missing;
+    ASSERT_TRUE(missing.Moved());
+    Raised raised = RaisedBy([&] { CreateSpecialFolderLink(program_, "Orvantis", CSIDL_STARTUP, true); });
+    EXPECT_EQ(raised.kind, "EOleSysError");
+    EXPECT_EQ(raised.message, "Cannot find the Startup folder");
+}
+
 TEST_F(LinkFolder, PassesOnTheSaveErrorForASpecialFolderThatIsNotThere) {
     g_folderPath = temp_ / "Gone";
     platform::ScopedOverride<decltype(&::SHGetPathFromIDListA)> folder(
@@ -322,7 +352,7 @@ TEST_F(FakeLinkObject, MakesNoLinkForAFolderWithoutAPathOnDisk) {
         int folderId;
         Raised expected;
     } cases[] = {
-        {0xFF, {"EOleSysError", "Invalid parameter", 0x80070057}},
+        {0xFF, {"EOleSysError", "Cannot find special folder 255", 0x80070057}},
         {CSIDL_DRIVES, {"Exception", "Special folder 17 is not a file-system folder"}},
     };
     for (const auto& c : cases) {
