@@ -24,6 +24,7 @@ Services& services() {
         ::CoInitialize,
         ::CoUninitialize,
         ::CoCreateInstance,
+        ::GetMessageA,
         ::WinExec,
         ::MessageBoxA,
         ::FormatMessageA,

@@ -41,6 +41,7 @@ struct Services {
     decltype(&::CoCreateInstance) CoCreateInstance;
 
     // Processes and the user
+    decltype(&::GetMessageA) GetMessageA;
     decltype(&::WinExec) WinExec;
     decltype(&::MessageBoxA) MessageBoxA;
     decltype(&::FormatMessageA) FormatMessageA;

@@ -240,8 +240,10 @@ int TForm::ShowModal() {
         Show();
         while (modalResult_ == mrNone && Application->HandleMessage()) {
         }
-        Hide();
     }
+    // Hidden only once the other windows are enabled and the activation is
+    // back with them, so that it does not pass to another program.
+    Hide();
     modal_ = false;
     return modalResult_;
 }
@@ -273,7 +275,8 @@ bool TForm::HandleDialogKey(const MSG& msg) {
     return true;
 }
 
-void TForm::ShowDefaultButton(TButton* focused) {
+void TForm::ShowDefaultButton() {
+    auto* focused = dynamic_cast<TButton*>(ActiveControl());
     for (auto& control : controls_) {
         if (auto* button = dynamic_cast<TButton*>(control.get()))
             button->ShowAsDefault(focused ? button == focused : button->IsDefault());
@@ -293,7 +296,7 @@ void TForm::FocusOnActivate(bool active) {
     }
     for (TControl* control : TabOrderedControls()) {
         if (IsFocusable(*control)) {
-            control->SetFocus();
+            FocusAsDialogKeysDo(control->Handle());
             return;
         }
     }
@@ -376,7 +379,7 @@ TaskWindowsDisabler::~TaskWindowsDisabler() {
 
 TApplication::TApplication() {
     comInitialized_ = SUCCEEDED(platform::services().CoInitialize(nullptr));
-    RegisterWindowClass(kApplicationClass, DefWindowProcA);
+    RegisterWindowClass(kApplicationClass, WindowProc);
     handle_ = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -388,6 +391,19 @@ TApplication::~TApplication() {
     if (handle_) DestroyWindow(handle_);
     if (comInitialized_) platform::services().CoUninitialize();
     Application = nullptr;
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The taskbar button's Close reaches this window. It closes the main form
+    // as the form's own close button does, rather than destroying the windows
+    // and leaving the message loop running. While a modal window is shown,
+    // the window is disabled and the Close waits for it.
+    if (message == WM_CLOSE) {
+        if (Application && Application->handle_ == window && Application->mainForm_ && IsWindowEnabled(window))
+            Application->mainForm_->Close();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -409,12 +425,15 @@ void TApplication::Terminate() {
 
 bool TApplication::HandleMessage() {
     MSG msg;
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return false;
+    const BOOL result = platform::services().GetMessageA(&msg, nullptr, 0, 0);
+    if (result > 0) {
+        Dispatch(msg);
+        return true;
     }
-    Dispatch(msg);
-    return true;
+    // WM_QUIT ends this loop and, posted again, every loop around it. A
+    // failure ends them too; the message is not filled in then.
+    PostQuitMessage(result == 0 ? static_cast<int>(msg.wParam) : 0);
+    return false;
 }
 
 void TApplication::ProcessMessages() {
@@ -431,9 +450,14 @@ void TApplication::ProcessMessages() {
 void TApplication::Dispatch(MSG& msg) {
     try {
         TForm* form = TForm::FromWindow(GetAncestor(msg.hwnd, GA_ROOT));
-        if (form && (form->HandleDialogKey(msg) || IsDialogMessageA(form->Handle(), &msg))) return;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        if (!form || !(form->HandleDialogKey(msg) || IsDialogMessageA(form->Handle(), &msg))) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        // However the message moved the focus (the dialog keys move default
+        // frames by rules of their own), the frame follows it. The form is
+        // looked up again: the message may have destroyed it.
+        if (TForm* after = TForm::FromWindow(GetAncestor(msg.hwnd, GA_ROOT))) after->ShowDefaultButton();
     } catch (const std::exception& error) {
         ShowException(error);
     }

@@ -46,9 +46,9 @@ public:
     // Enter and Esc: the focused button, else the default one; the cancel
     // button. True when the key was taken.
     bool HandleDialogKey(const MSG& msg);
-    // Gives the default frame to the focused button, or back to the default
-    // button when no button has the focus.
-    void ShowDefaultButton(TButton* focused);
+    // Gives the default frame to the focused button, as Enter presses it,
+    // or to the default button when no button has the focus.
+    void ShowDefaultButton();
 
     static TForm* FromWindow(HWND window);
 
@@ -157,6 +157,7 @@ public:
     int ShowMessageBox(const std::string& text, UINT flags);
 
 private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Dispatch(MSG& msg);
 
     HWND handle_ = nullptr;

@@ -34,10 +34,12 @@ void TButton::SetProperty(const std::string& name, const FormValue& value) {
     else TControl::SetProperty(name, value);
 }
 
-DWORD TButton::Style() const { return WS_TABSTOP | BS_NOTIFY | (default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
+DWORD TButton::Style() const { return WS_TABSTOP | (default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON); }
 
 void TButton::ShowAsDefault(bool asDefault) {
-    SendMessageA(Handle(), BM_SETSTYLE, asDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    const LONG style = asDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((GetWindowLongA(Handle(), GWL_STYLE) & BS_TYPEMASK) != style)
+        SendMessageA(Handle(), BM_SETSTYLE, static_cast<WPARAM>(style), TRUE);
 }
 
 void TButton::Click() {
@@ -47,10 +49,6 @@ void TButton::Click() {
 
 void TButton::Notify(WORD code) {
     if (code == BN_CLICKED) Click();
-    // The focused button is the one Enter presses, so it wears the default
-    // frame while it has the focus.
-    if (code == BN_SETFOCUS) Form()->ShowDefaultButton(this);
-    if (code == BN_KILLFOCUS) Form()->ShowDefaultButton(nullptr);
 }
 
 void TCheckBox::SetProperty(const std::string& name, const FormValue& value) {

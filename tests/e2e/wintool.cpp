@@ -8,6 +8,9 @@
 //   wintool visible TITLE     exit code 0 when a visible window has the title
 //   wintool foreground        title of the window that takes the keyboard input
 //   wintool close TITLE       asks the window to close, as its close button does
+//   wintool taskbar-close TITLE
+//                             asks the window with a taskbar button titled
+//                             TITLE to close, as the taskbar's Close does
 //   wintool hold FILE         keeps FILE open, shared with nobody, until killed
 #include <windows.h>
 
@@ -38,6 +41,26 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM parameter) {
 HWND FindTopLevel(const std::string& title) {
     TopLevelSearch search{title, nullptr};
     EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The taskbar shows a button for each visible top-level window that has no
+// owner and is no tool window, whatever its size.
+BOOL CALLBACK MatchTaskbarWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<TopLevelSearch*>(parameter);
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    if (search->title == text && IsWindowVisible(window) && !GetWindow(window, GW_OWNER) &&
+        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindTaskbarWindow(const std::string& title) {
+    TopLevelSearch search{title, nullptr};
+    EnumWindows(MatchTaskbarWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -77,7 +100,9 @@ HWND FocusOf(HWND top) {
 
 std::string Flags(HWND window, HWND focus) {
     std::string flags;
-    if (ClassOf(window) == "Button" && SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED) flags += " checked";
+    const bool button = ClassOf(window) == "Button";
+    if (button && SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED) flags += " checked";
+    if (button && (GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) flags += " default";
     if (window == focus) flags += " focused";
     if (!IsWindowEnabled(window)) flags += " disabled";
     if (!IsWindowVisible(window)) flags += " hidden";
@@ -105,9 +130,15 @@ int main(int argc, char** argv) {
         std::printf("%s\n", TextOf(GetForegroundWindow()).c_str());
         return 0;
     }
-    if (argc < 3) return Fail("usage", "rect|dump|focus|visible|close TITLE [TEXT], hold FILE or foreground");
+    if (argc < 3)
+        return Fail("usage", "rect|dump|focus|visible|close|taskbar-close TITLE [TEXT], hold FILE or foreground");
     std::string command = argv[1];
     if (command == "hold") return Hold(argv[2]);
+    if (command == "taskbar-close") {
+        HWND window = FindTaskbarWindow(argv[2]);
+        if (!window) return Fail("no taskbar window titled", argv[2]);
+        return PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+    }
     HWND top = FindTopLevel(argv[2]);
     if (command == "visible") return top ? 0 : 1;
     if (!top) return Fail("no visible window titled", argv[2]);

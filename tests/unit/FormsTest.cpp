@@ -2,6 +2,8 @@
 // dialog keys and the default error display.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -17,6 +19,7 @@ public:
         Bind("edName", edName);
         Bind("btOK", btOK);
         Bind("btThrow", btThrow);
+        Bind("btCancel", btCancel);
         Event("btThrowClick", &TTestForm::btThrowClick);
         Event("btOKClick", &TTestForm::btOKClick);
         Load();
@@ -24,6 +27,7 @@ public:
     TEdit* edName = nullptr;
     TButton* btOK = nullptr;
     TButton* btThrow = nullptr;
+    TButton* btCancel = nullptr;
     int okClicks = 0;
 
     void btThrowClick(TObject*) { throw EWriteError("Stream write error"); }
@@ -191,19 +195,45 @@ TEST(Application, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(boxes.Calls()[i].text, cases[i].shown);
 }
 
-TEST(TForm, GivesTheDefaultFrameToTheFocusedButton) {
+// The focus moved by the dialog keys and by clicks, through the message loop;
+// after each move exactly one button wears the default frame.
+TEST(TForm, GivesTheDefaultFrameToTheFocusedButtonElseToTheDefaultOne) {
     TTestForm form;
     form.Show();
     Application->ProcessMessages();
-    auto isDefault = [](TButton* button) {
-        return (GetWindowLongA(button->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    auto framed = [&form] {
+        std::string names;
+        for (TButton* button : {form.btOK, form.btThrow, form.btCancel})
+            if ((GetWindowLongA(button->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                names += button->Name();
+        return names;
     };
-    form.btThrow->SetFocus();
-    EXPECT_TRUE(isDefault(form.btThrow));
-    EXPECT_FALSE(isDefault(form.btOK));
-    form.edName->SetFocus();
-    EXPECT_FALSE(isDefault(form.btThrow));
-    EXPECT_TRUE(isDefault(form.btOK));
+    auto tab = [] { PressKey(VK_TAB); };
+    auto click = [](TControl* control) {
+        return [control] {
+            PostMessageA(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            PostMessageA(control->Handle(), WM_LBUTTONUP, 0, 0);
+            Application->ProcessMessages();
+        };
+    };
+    const struct {
+        std::function<void()> move;
+        TControl* focused;
+        const char* framed;
+    } steps[] = {
+        {[] {}, form.btOK, "btOK"},
+        {tab, form.edName, "btOK"},
+        {tab, form.btThrow, "btThrow"},
+        {tab, form.btCancel, "btCancel"},
+        {click(form.edName), form.edName, "btOK"},
+        {click(form.btCancel), form.btCancel, "btCancel"},
+        {tab, form.btOK, "btOK"},
+    };
+    for (const auto& step : steps) {
+        step.move();
+        ASSERT_TRUE(step.focused->Focused()) << step.focused->Name();
+        EXPECT_EQ(framed(), step.framed) << "focus on " << step.focused->Name();
+    }
 }
 
 namespace {
@@ -220,6 +250,25 @@ HRESULT WINAPI CountingCoInitialize(LPVOID) {
 void WINAPI CountingCoUninitialize() { ++comClosed; }
 
 }  // namespace
+
+namespace {
+
+// A failed call leaves the message as it was: whatever the stack held.
+BOOL WINAPI FailingGetMessage(LPMSG msg, HWND, UINT, UINT) {
+    msg->message = WM_QUIT;
+    msg->wParam = 0xBAD;
+    return -1;
+}
+
+}  // namespace
+
+TEST(Application, EndsItsLoopWithoutReadingTheMessageWhenGettingOneFails) {
+    platform::ScopedOverride<decltype(&::GetMessageA)> failing(&platform::Services::GetMessageA, FailingGetMessage);
+    EXPECT_FALSE(Application->HandleMessage());
+    MSG quit;
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the loops around end too";
+    EXPECT_EQ(quit.wParam, 0u);
+}
 
 TEST(Application, OpensComForItsLifetimeAndClosesItOnlyWhenOpened) {
     const HRESULT results[] = {S_OK, S_FALSE, RPC_E_CHANGED_MODE};
