@@ -29,10 +29,10 @@ reset_product
 
 if [ "${1:-}" == "--on-virtual-display" ]; then
   start_setup
-  screenshot setup-window
+  window_screenshot setup-window "$setup_title"
   press alt+b
   if wait_for_window "Choose Folder"; then
-    screenshot folder-chooser
+    window_screenshot folder-chooser "Choose Folder"
     press Escape
     wait_for_no_window "Choose Folder" || true
   fi

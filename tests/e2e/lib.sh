@@ -108,6 +108,13 @@ window_texts() { wt dump "$1" | awk -F'|' '$1 == "Static" && $2 != "" { print $2
 
 screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
 
+# A picture of the window titled $2 alone, with its frame: $screenshots/$1.png.
+window_screenshot() {
+  local window
+  window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+  [ -n "$window" ] && import -window "$window" "$screenshots/$1.png" 2>/dev/null
+}
+
 # expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot.
 expect() {
   local description=$1
