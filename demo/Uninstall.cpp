@@ -7,7 +7,19 @@
 //   Uninstall.exe /quiet    removes without asking and shows no message
 //
 // Exit code: 0 when everything was removed, 1 when the product is not
-// installed or something could not be removed, 2 when the user said No.
+// installed, its folder cannot be told, or something could not be removed,
+// 2 when the user said No.
+//
+// The installer records the install folder as the user typed it and writes
+// each file as that text, a backslash and the file name; the uninstaller reads
+// the folder the same way and writes it once in full, without a trailing
+// separator (a drive's root keeps its own). A recorded folder that is not a
+// full path, such as "Orvantis" or "..\Apps", was resolved against the
+// installer's current directory, which is unknown here and has nothing to do
+// with the uninstaller's own: the uninstaller then takes the folder it runs
+// from, provided that folder's path ends with the names the recorded one gives
+// (leading ".." aside) and this program is its Uninstall.exe. Otherwise it
+// removes nothing and says where to start it from.
 //
 // A running program cannot delete its own file. When the uninstaller runs
 // from the install folder, it removes everything else, then starts a copy of
@@ -53,6 +65,80 @@ std::string OwnPath() {
     return path;
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "C:\..." or "\\server\share\...": a path that no current directory or
+// drive completes.
+bool IsFullPath(const std::string& path) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+    return path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
+}
+
+// A full path written the one way: "." and ".." resolved, one backslash
+// between names. Given a full path, the system does this by text alone.
+std::string Canonical(const std::string& fullPath) {
+    DWORD size = GetFullPathNameA(fullPath.c_str(), 0, nullptr, nullptr);
+    std::string result(size, '\0');
+    DWORD length = GetFullPathNameA(fullPath.c_str(), size, &result[0], nullptr);
+    result.resize(length < size ? length : 0);
+    return result;
+}
+
+// The folder of a file's full path, without a trailing separator unless it
+// is a drive's root.
+std::string FolderOf(const std::string& file) {
+    std::string folder = file.substr(0, file.find_last_of("\\/"));
+    return folder.size() == 2 && folder[1] == ':' ? folder + "\\" : folder;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
+}
+
+std::vector<std::string> Names(const std::string& path) {
+    std::vector<std::string> names;
+    std::string::size_type start = 0;
+    while (start <= path.size()) {
+        std::string::size_type end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The names a path that is not full ends with, once "." and "name\.." are
+// taken out; the ".." left in front climb from an unknown folder.
+std::vector<std::string> KnownTrailingNames(std::string path) {
+    if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+    std::vector<std::string> known;
+    for (const std::string& name : Names(path)) {
+        if (name == "..") {
+            if (!known.empty()) known.pop_back();
+        } else if (name != ".") {
+            known.push_back(name);
+        }
+    }
+    return known;
+}
+
+bool EndsWithNames(const std::string& path, const std::vector<std::string>& tail) {
+    std::vector<std::string> names = Names(path);
+    if (tail.size() > names.size()) return false;
+    for (std::size_t i = 1; i <= tail.size(); ++i)
+        if (lstrcmpiA(names[names.size() - i].c_str(), tail[tail.size() - i].c_str()) != 0) return false;
+    return true;
+}
+
+// The full path of the installation's uninstaller, from the recorded install
+// folder; empty when it cannot be told (see the top of this file).
+std::string InstalledUninstaller(const std::string& installDir) {
+    std::string recorded = installDir + "\\" + UninstallerName;
+    if (IsFullPath(recorded)) return Canonical(recorded);
+    std::string self = OwnPath();
+    return EndsWithNames(self, KnownTrailingNames(recorded)) ? self : "";
+}
+
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Deletes a file; a file that is not there counts as removed.
@@ -78,9 +164,16 @@ void RemoveShortcuts(std::vector<std::string>& leftovers) {
     }
 }
 
+// A command-line argument in double quotation marks. Backslashes before the
+// closing mark are doubled, or the last one would escape it ("C:\").
+std::string Quoted(const std::string& argument) {
+    std::string::size_type kept = argument.find_last_not_of('\\') + 1;
+    return "\"" + argument + std::string(argument.size() - kept, '\\') + "\"";
+}
+
 // Starts the copy of this program that deletes the uninstaller itself once
 // this process has ended.
-bool StartFinisher(const std::string& installDir) {
+bool StartFinisher(const std::string& installFolder) {
     char tempDir[MAX_PATH] = {};
     if (!GetTempPathA(MAX_PATH, tempDir)) return false;
     std::string copy = std::string(tempDir) + "OrvantisUninstall" + std::to_string(GetCurrentProcessId()) + ".exe";
@@ -88,8 +181,8 @@ bool StartFinisher(const std::string& installDir) {
     HANDLE self;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
         return false;
-    std::string commandLine = "\"" + copy + "\" /finish " + std::to_string(reinterpret_cast<UINT_PTR>(self)) +
-                              " \"" + installDir + "\"";
+    std::string commandLine = Quoted(copy) + " /finish " + std::to_string(reinterpret_cast<UINT_PTR>(self)) + " " +
+                              Quoted(installFolder);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -105,15 +198,22 @@ bool StartFinisher(const std::string& installDir) {
     return true;
 }
 
-int Finish(const char* processHandle, const std::string& installDir) {
+int Finish(const char* processHandle, const std::string& installFolder) {
     HANDLE first = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::strtoull(processHandle, nullptr, 10)));
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
     std::vector<std::string> leftovers;
-    RemoveFile(installDir + "\\" + UninstallerName, leftovers);
-    RemoveFolderIfEmpty(installDir, leftovers);
+    RemoveFile(Join(installFolder, UninstallerName), leftovers);
+    RemoveFolderIfEmpty(installFolder, leftovers);
     MoveFileExA(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return leftovers.empty() ? Removed : Incomplete;
+}
+
+void ShowUnknownFolder(const std::string& installDir) {
+    std::string text = "Orvantis 2.0 is recorded as installed in \"" + installDir +
+                       "\", which does not name the folder of this uninstaller:\n\n" + OwnPath() +
+                       "\n\nStart the Uninstall.exe that is in the installation folder.";
+    MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONERROR);
 }
 
 int Uninstall(bool quiet) {
@@ -122,21 +222,26 @@ int Uninstall(bool quiet) {
         if (!quiet) MessageBoxA(nullptr, "Orvantis 2.0 is not installed.", Caption, MB_OK | MB_ICONERROR);
         return Incomplete;
     }
+    std::string uninstaller = InstalledUninstaller(installDir);
+    if (uninstaller.empty()) {
+        if (!quiet) ShowUnknownFolder(installDir);
+        return Incomplete;
+    }
     if (!quiet && MessageBoxA(nullptr, "Remove Orvantis 2.0 and all of its components from this computer?", Caption,
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
         return Cancelled;
 
+    const std::string folder = FolderOf(uninstaller);
     std::vector<std::string> leftovers;
-    for (const char* name : ProductFiles) RemoveFile(installDir + "\\" + name, leftovers);
+    for (const char* name : ProductFiles) RemoveFile(Join(folder, name), leftovers);
     RemoveShortcuts(leftovers);
     RemoveKey(ProductRegKey, leftovers);
     RemoveKey(UninstallRegKey, leftovers);
-    std::string uninstaller = installDir + "\\" + UninstallerName;
     if (lstrcmpiA(OwnPath().c_str(), uninstaller.c_str()) == 0) {
-        if (!StartFinisher(installDir)) leftovers.push_back(uninstaller);
+        if (!StartFinisher(folder)) leftovers.push_back(uninstaller);
     } else {
         RemoveFile(uninstaller, leftovers);
-        RemoveFolderIfEmpty(installDir, leftovers);
+        RemoveFolderIfEmpty(folder, leftovers);
     }
 
     if (!quiet) {

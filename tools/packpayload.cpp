@@ -7,6 +7,15 @@
 // On any failure it prints why, exits with 1, and leaves no new output: the
 // stream is written to a temporary file beside OUTPUT that replaces OUTPUT
 // only once it is complete.
+//
+// Only regular files are read and replaced. A member that is not one is
+// refused without being read (a FIFO would wait for a writer forever). An
+// existing OUTPUT that is not a regular file is refused: replacing it would
+// turn a device node, a FIFO or a folder into a regular file. A symbolic
+// link as OUTPUT is refused too, whatever it points to: it is not known
+// whether the user means its target or the link itself, and either guess
+// can replace a file the user wanted kept; name the target instead.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -44,16 +53,43 @@ struct Member {
     std::uint64_t size;
 };
 
+[[noreturn]] void MemberFailure(const std::string& path, const std::string& reason) {
+    throw Failure("cannot read member " + path + ": " + reason);
+}
+
+// Opens a member that is a regular file. The path is checked before it is
+// opened, since opening a FIFO waits for a writer and opening a device may act
+// on it; the open, which does not block, is checked again in case the path
+// was replaced in between. Reads of a regular file ignore O_NONBLOCK.
 Member OpenMember(const std::string& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw Failure("cannot read member " + path + ": " + SystemReason());
     struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0) throw Failure("cannot read member " + path + ": " + SystemReason());
-    if (!S_ISREG(info.st_mode)) throw Failure("cannot read member " + path + ": not a regular file");
+    if (stat(path.c_str(), &info) != 0) MemberFailure(path, SystemReason());
+    if (!S_ISREG(info.st_mode)) MemberFailure(path, "not a regular file");
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) MemberFailure(path, SystemReason());
+    File file(fdopen(fd, "rb"));
+    if (!file) {
+        std::string reason = SystemReason();
+        close(fd);
+        MemberFailure(path, reason);
+    }
+    if (fstat(fd, &info) != 0) MemberFailure(path, SystemReason());
+    if (!S_ISREG(info.st_mode)) MemberFailure(path, "not a regular file");
     std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
     if (size >= MemberLimit)
         throw Failure("member " + path + " is " + std::to_string(size) + " bytes long; a member must be shorter than 2 GiB");
     return {path, std::move(file), size};
+}
+
+// Refuses an existing output that the final rename must not replace.
+void CheckOutputReplaceable(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        throw Failure("cannot write " + path + ": " + SystemReason());
+    }
+    if (S_ISLNK(info.st_mode)) throw Failure("cannot write " + path + ": a symbolic link; name the file it points to");
+    if (!S_ISREG(info.st_mode)) throw Failure("cannot write " + path + ": not a regular file");
 }
 
 // The output under construction: a temporary file beside the final path,
@@ -61,6 +97,7 @@ Member OpenMember(const std::string& path) {
 class PendingOutput {
 public:
     explicit PendingOutput(std::string path) : path_(std::move(path)), temp_(path_ + ".XXXXXX") {
+        CheckOutputReplaceable(path_);
         int fd = mkstemp(&temp_[0]);
         if (fd < 0) throw Failure("cannot write " + path_ + ": " + SystemReason());
         // The finished file gets the usual permissions, not mkstemp's private ones.

@@ -9,14 +9,6 @@ start_menu=$(shell_folder "Start Menu")
 desktop=$(shell_folder Desktop)
 link_name="Orvantis 2.0.lnk"
 
-# Waits until a path is gone: the uninstaller removes itself after it ends.
-wait_until_absent() {
-  for ((i = 0; i < 50; i++)); do
-    [ -e "$1" ] || return 0
-    sleep 0.2
-  done
-}
-
 same_file() { cmp -s "$1" "$2" || { echo "  $1 differs from $2"; return 1; }; }
 
 # Accepts the report, then expects the installer to end with exit code 0.

@@ -137,6 +137,14 @@ destination() {
 # Whether the window titled $1 shows the text $2 in one of its static controls.
 window_shows() { window_texts "$1" | grep -Fxq -- "$2"; }
 
+# Waits until a path is gone: the uninstaller removes itself after it ends.
+wait_until_absent() {
+  for ((i = 0; i < 50; i++)); do
+    [ -e "$1" ] || return 0
+    sleep 0.2
+  done
+}
+
 absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
 
 no_reg_key() { ! reg_key_exists "$1" || { echo "  $1 exists"; return 1; }; }

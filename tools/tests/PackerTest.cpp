@@ -1,14 +1,17 @@
 // The payload packer run as a program: the stream it writes, and how it
-// refuses bad input without leaving output behind.
+// refuses bad input without leaving output behind or touching what OUTPUT
+// names when that is not a regular file.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -33,8 +36,28 @@ public:
         closedir(dir);
         return names;
     }
+    // Every entry with what it is: kind, link target, a file's bytes.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> entries;
+        for (const std::string& name : Entries()) entries[name] = Describe(*this / name);
+        return entries;
+    }
 
 private:
+    static std::string Describe(const std::string& path) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) return "missing";
+        if (S_ISLNK(info.st_mode)) {
+            char target[PATH_MAX];
+            ssize_t length = readlink(path.c_str(), target, sizeof target);
+            return "link to " + std::string(target, length > 0 ? std::size_t(length) : 0);
+        }
+        if (S_ISFIFO(info.st_mode)) return "fifo";
+        if (S_ISDIR(info.st_mode)) return "folder";
+        std::ifstream in(path, std::ios::binary);
+        return "file: " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     std::string path_;
 };
 
@@ -57,8 +80,9 @@ struct PackResult {
     std::string errors;
 };
 
+// Runs the packer; a run that hangs is stopped after 20 s, with exit code 124.
 PackResult Pack(const std::vector<std::string>& args, const ScratchDir& dir) {
-    std::string command = PACKPAYLOAD;
+    std::string command = "timeout 20 " PACKPAYLOAD;
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " 2>'" + dir / "stderr.txt" + "'";
     int status = std::system(command.c_str());
@@ -132,6 +156,7 @@ TEST(Packer, RefusesBadInputAndLeavesNoOutput) {
     WriteFile(dir / "a", "member a");
     WriteFile(dir / "b", "member b");
     mkdir((dir / "folder").c_str(), 0755);
+    mkfifo((dir / "fifo").c_str(), 0644);
     WriteFile(dir / "huge", "");
     ASSERT_EQ(truncate((dir / "huge").c_str(), off_t(1) << 31), 0) << "a sparse file of 2 GiB";
     const std::string out = dir / "payload.bin";
@@ -147,12 +172,16 @@ TEST(Packer, RefusesBadInputAndLeavesNoOutput) {
          "packpayload: cannot read member " + dir / "missing" + ": No such file or directory"},
         {"member is a folder", {dir / "a", dir / "b", dir / "folder", out},
          "packpayload: cannot read member " + dir / "folder" + ": not a regular file"},
+        {"member is a FIFO with no writer", {dir / "a", dir / "fifo", dir / "b", out},
+         "packpayload: cannot read member " + dir / "fifo" + ": not a regular file"},
+        {"member is a device", {"/dev/null", dir / "a", dir / "b", out},
+         "packpayload: cannot read member /dev/null: not a regular file"},
         {"member of 2 GiB", {dir / "huge", dir / "a", dir / "b", out},
          "packpayload: member " + dir / "huge" + " is 2147483648 bytes long; a member must be shorter than 2 GiB"},
         {"output folder missing", {dir / "a", dir / "b", dir / "a", dir / "nowhere/payload.bin"},
          "packpayload: cannot write " + dir / "nowhere/payload.bin" + ": No such file or directory"},
         {"output is a folder", {dir / "a", dir / "b", dir / "a", dir / "folder"},
-         "packpayload: cannot write " + dir / "folder" + ": Is a directory"},
+         "packpayload: cannot write " + dir / "folder" + ": not a regular file"},
     };
     const std::set<std::string> before = dir.Entries();
     for (const auto& c : cases) {
@@ -174,4 +203,35 @@ TEST(Packer, FailedRunKeepsAnEarlierOutputAsItWas) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadFile(dir / "payload.bin"), "earlier payload");
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{".", "..", "a", "payload.bin"}));
+}
+
+// The rename that puts the stream in place would replace whatever OUTPUT
+// names: only a regular file may be replaced. A FIFO stands in for a device
+// node, which the tests cannot make without risk.
+TEST(Packer, RefusesAnOutputThatIsNotARegularFile) {
+    ScratchDir dir;
+    WriteFile(dir / "a", "member a");
+    WriteFile(dir / "target.bin", "the link's target");
+    ASSERT_EQ(symlink("target.bin", (dir / "link.bin").c_str()), 0);
+    ASSERT_EQ(symlink("nothing.bin", (dir / "dangling.bin").c_str()), 0);
+    ASSERT_EQ(symlink("folder", (dir / "folderlink").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const struct {
+        const char* why;
+        std::string output;
+        std::string reason;
+    } cases[] = {
+        {"a link to a regular file", dir / "link.bin", "a symbolic link; name the file it points to"},
+        {"a link to nothing", dir / "dangling.bin", "a symbolic link; name the file it points to"},
+        {"a link to a folder", dir / "folderlink", "a symbolic link; name the file it points to"},
+        {"a FIFO", dir / "fifo", "not a regular file"},
+    };
+    const std::map<std::string, std::string> before = dir.Snapshot();
+    for (const auto& c : cases) {
+        PackResult run = Pack({dir / "a", dir / "a", dir / "a", c.output}, dir);
+        EXPECT_EQ(run.exitCode, 1) << c.why;
+        EXPECT_EQ(run.errors, "packpayload: cannot write " + c.output + ": " + c.reason + "\n") << c.why;
+        EXPECT_EQ(dir.Snapshot(), before) << c.why << ": the folder changed";
+    }
 }

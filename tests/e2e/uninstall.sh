@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# The product's uninstaller started from its own folder and from another one,
+# with the install folder recorded as the installer records it: relative, with
+# a trailing separator, a drive's root; and the round trips through setup.exe
+# with such destinations.
+source "$(dirname "$0")/lib.sh"
+demo_dir="$(dirname "$setup_exe")/demo"
+drive_c="$WINEPREFIX/drive_c"
+members=(Orvantis.exe OrvanHook.dll Uninstall.exe)
+link_name="Orvantis 2.0.lnk"
+link_folders=("$(shell_folder Startup)" "$(shell_folder "Start Menu")" "$(shell_folder Desktop)")
+uninstall_title="Orvantis 2.0 Uninstall"
+# A drive R: whose root is a folder of drive C.
+r_drive="$drive_c/r-drive"
+scratch=("$drive_c/work" "$drive_c/tools" "$drive_c/Apps" "$r_drive")
+
+# Removes the product and the scratch folders. The product is never started
+# here: reset_product, which closes it, is needed once, at the start.
+reset_all() {
+  rm -rf "$install_dir" "${scratch[@]}"
+  for folder in "${link_folders[@]}"; do rm -f "$folder/$link_name"; done
+  "$WINE" reg delete "$product_key" /f >/dev/null 2>&1
+  "$WINE" reg delete "$uninstall_key" /f >/dev/null 2>&1
+  mkdir -p "${scratch[@]}" "$drive_c/tools/bin"
+  ln -sfn "$r_drive" "$WINEPREFIX/dosdevices/r:"
+}
+
+# The product as the installer leaves it: the built demo files in the folder
+# $1, InstallDir = $2, the uninstall entry and a shortcut in each folder.
+place_product() {
+  mkdir -p "$1"
+  for member in "${members[@]}"; do cp "$demo_dir/$member" "$1/"; done
+  "$WINE" reg add "$product_key" /v InstallDir /d "$2" /f >/dev/null 2>&1
+  "$WINE" reg add "$uninstall_key" /v DisplayName /d "Orvantis 2.0" /f >/dev/null 2>&1
+  for folder in "${link_folders[@]}"; do echo "a shortcut" >"$folder/$link_name"; done
+}
+
+# The user's own files with the product's names, in the folder $1.
+place_decoys() {
+  mkdir -p "$1"
+  for member in "${members[@]}"; do echo "the user's own $member" >"$1/$member"; done
+}
+
+decoys_intact() {
+  for member in "${members[@]}"; do
+    [ "$(cat "$1/$member" 2>/dev/null)" == "the user's own $member" ] || { echo "  $1/$member was touched"; return 1; }
+  done
+}
+
+# Whether the window titled $1 shows the text $2 in any of its controls.
+shows_text() { wt dump "$1" | grep -Fq -- "$2"; }
+
+# Starts the uninstaller ($1, a Unix path) in the folder $2 with /quiet and
+# sets uninstall_status to its exit code.
+run_uninstaller() {
+  ( cd "$2" && exec "$WINE" "$1" /quiet >/dev/null 2>&1 )
+  uninstall_status=$?
+}
+
+# $1: what was tried; $2: the install folder, which must be gone with the
+# keys and the shortcuts.
+expect_removed() {
+  wait_until_absent "$2"
+  expect "$1: the install folder is gone" absent "$2"
+  expect "$1: the product key is gone" no_reg_key "$product_key"
+  expect "$1: the uninstall entry is gone" no_reg_key "$uninstall_key"
+  for folder in "${link_folders[@]}"; do
+    expect "$1: no shortcut is left in $(basename "$folder")" absent "$folder/$link_name"
+  done
+}
+
+reset_product
+
+# --- A relative InstallDir names the folder the installer was started from
+# joined with it: the uninstaller finds its installation where it runs, never
+# in its current folder, whose files with the product's names are the user's.
+#     InstallDir|installed in|started from|user's files with the product's names
+relative_cases=(
+  'Orvantis|work/Orvantis|tools|tools/Orvantis'
+  'Orvantis|work/Orvantis|work/Orvantis|'
+  '..\Apps|Apps|tools/bin|tools/Apps'
+  '..\Apps|Apps|Apps|'
+  '..|work|tools/bin|tools'
+)
+for case in "${relative_cases[@]}"; do
+  IFS='|' read -r value installed start decoys <<<"$case"
+  what="InstallDir '$value' started from C:\\${start//\//\\}"
+  reset_all
+  place_product "$drive_c/$installed" "$value"
+  [ -z "$decoys" ] || place_decoys "$drive_c/$decoys"
+  run_uninstaller "$drive_c/$installed/Uninstall.exe" "$drive_c/$start"
+  expect "$what: exit code 0" equals "$uninstall_status" 0
+  expect_removed "$what" "$drive_c/$installed"
+  [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys"
+done
+
+# --- An uninstaller outside any folder that the relative InstallDir can name
+# removes nothing and says where to start it from.
+reset_all
+place_product "$drive_c/work/Elsewhere" Orvantis
+place_decoys "$drive_c/tools/Orvantis"
+( cd "$drive_c/tools" && exec "$WINE" "$drive_c/work/Elsewhere/Uninstall.exe" >/dev/null 2>&1 ) &
+setup_pid=$!  # wait_for_setup_exit and stop_setup serve any program started so
+expect "a foreign folder: the uninstaller explains" wait_for_window "$uninstall_title"
+screenshot uninstall-foreign-folder
+expect "a foreign folder: the recorded folder is named" shows_text "$uninstall_title" '"Orvantis"'
+expect "a foreign folder: where to start it from" shows_text "$uninstall_title" \
+  'Start the Uninstall.exe that is in the installation folder.'
+press Return
+wait_for_setup_exit
+stop_setup
+expect "a foreign folder: exit code 1" equals "$setup_status" 1
+for member in "${members[@]}"; do
+  expect "a foreign folder: $member stays" test -f "$drive_c/work/Elsewhere/$member"
+done
+expect "a foreign folder: the product key stays" reg_key_exists "$product_key"
+expect "a foreign folder: the shortcuts stay" test -f "${link_folders[0]}/$link_name"
+expect "a foreign folder: the user's files survive" decoys_intact "$drive_c/tools/Orvantis"
+
+# --- An InstallDir with a trailing separator: the installed uninstaller from
+# its own folder and from another one, and another copy of it.
+program_files_dir='C:\Program Files\Orvantis 2.0\'
+trailing_cases=(
+  "installed|$install_dir"
+  "installed|$drive_c/tools"
+  "built|$drive_c/tools"
+)
+for case in "${trailing_cases[@]}"; do
+  IFS='|' read -r which start <<<"$case"
+  what="InstallDir '$program_files_dir', the $which uninstaller started from $(basename "$start")"
+  reset_all
+  place_product "$install_dir" "$program_files_dir"
+  uninstaller="$install_dir/Uninstall.exe"
+  [ "$which" == built ] && uninstaller="$demo_dir/Uninstall.exe"
+  run_uninstaller "$uninstaller" "$start"
+  expect "$what: exit code 0" equals "$uninstall_status" 0
+  expect_removed "$what" "$install_dir"
+done
+
+# --- A drive's root keeps its separator: the copy that finishes the removal
+# gets "R:\" as one argument and deletes the uninstaller.
+reset_all
+place_product "$r_drive" 'R:\'
+run_uninstaller "$r_drive/Uninstall.exe" "$r_drive"
+expect "InstallDir 'R:\\': exit code 0" equals "$uninstall_status" 0
+wait_until_absent "$r_drive/Uninstall.exe"
+for member in "${members[@]}"; do
+  expect "InstallDir 'R:\\': $member is gone" absent "$r_drive/$member"
+done
+expect "InstallDir 'R:\\': the product key is gone" no_reg_key "$product_key"
+
+# --- A folder that holds the user's own files stays, with those files.
+reset_all
+place_product "$install_dir" "$program_files_dir"
+echo "notes" >"$install_dir/notes.txt"
+run_uninstaller "$install_dir/Uninstall.exe" "$install_dir"
+expect "a folder with the user's files: exit code 0" equals "$uninstall_status" 0
+wait_until_absent "$install_dir/Uninstall.exe"
+sleep 1
+for member in "${members[@]}"; do
+  expect "a folder with the user's files: $member is gone" absent "$install_dir/$member"
+done
+expect "a folder with the user's files: the user's file stays" test -f "$install_dir/notes.txt"
+
+# --- The round trips through setup.exe: a relative destination and one with
+# a trailing separator, typed in the folder chooser; every shortcut ticked,
+# the product not started. The chooser's folder list makes C:\Program Files
+# the installer's current folder, against which "..\Apps" is C:\Apps.
+# The uninstaller is started from C:\tools\bin, where "..\Apps" names
+# C:\tools\Apps.
+#     typed destination|InstallDir|installed in|user's files with the product's names
+round_trips=(
+  '..\Apps|..\Apps|Apps|tools/Apps'
+  'C:\Program Files\Orvantis 2.0\\|C:\Program Files\Orvantis 2.0\|Program Files/Orvantis 2.0|'
+)
+for case in "${round_trips[@]}"; do
+  IFS='|' read -r typed value installed decoys <<<"$case"
+  what="the round trip through '$value'"
+  reset_all
+  [ -z "$decoys" ] || place_decoys "$drive_c/$decoys"
+  start_setup
+  press alt+b
+  wait_for_window "Choose Folder"
+  press End shift+Home BackSpace
+  type_text "$typed"
+  press Return
+  wait_for_no_window "Choose Folder"
+  click_control "$setup_title" "Add icon to desktop"
+  click_control "$setup_title" "Launch the application"
+  click_control "$setup_title" Install
+  wait_for_window Setup
+  expect "$what: installed" window_shows Setup "Orvantis 2.0 has been installed."
+  press Return
+  wait_for_setup_exit
+  expect "$what: InstallDir" equals "$(reg_value "$product_key" InstallDir)" "$value"
+  for folder in "${link_folders[@]}"; do
+    expect "$what: a shortcut in $(basename "$folder")" test -f "$folder/$link_name"
+  done
+  run_uninstaller "$drive_c/$installed/Uninstall.exe" "$drive_c/tools/bin"
+  expect "$what: exit code 0" equals "$uninstall_status" 0
+  expect_removed "$what" "$drive_c/$installed"
+  [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys"
+done
+
+reset_all
+rm -rf "${scratch[@]}" "$WINEPREFIX/dosdevices/r:"
+finish
