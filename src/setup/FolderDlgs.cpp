@@ -4,7 +4,7 @@
 
 using namespace vcl;
 
-TFolderDlg::TFolderDlg(TApplication* Owner) : TForm("TFOLDERDLG", Owner) {
+TFolderDlg::TFolderDlg(IFormOwner& Owner) : TForm("TFOLDERDLG", Owner) {
     Bind("Label1", Label1);
     Bind("StaticText1", StaticText1);
     Bind("edPath", edPath);

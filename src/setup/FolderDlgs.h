@@ -6,10 +6,11 @@
 
 #include "vcl/FileCtrl.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 class TFolderDlg : public vcl::TForm {
 public:
-    explicit TFolderDlg(vcl::TApplication* Owner);
+    explicit TFolderDlg(vcl::IFormOwner& Owner);
 
     vcl::TLabel* Label1 = nullptr;
     vcl::TStaticText* StaticText1 = nullptr;

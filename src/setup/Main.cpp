@@ -3,6 +3,7 @@
 #include "FolderDlgs.h"
 #include "SetupUtils.h"
 #include "Storage.h"
+#include "vcl/Application.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
@@ -15,7 +16,7 @@ const char* const UninstallRegKey = "Software\\Microsoft\\Windows\\CurrentVersio
 const char* const MainExeName = "Orvantis.exe";
 const char* const UninstallerName = "Uninstall.exe";
 
-TSetupWnd::TSetupWnd() : TForm("TSETUPWND") {
+TSetupWnd::TSetupWnd(IFormOwner& Owner) : TForm("TSETUPWND", Owner) {
     Bind("btCancel", btCancel);
     Bind("btInstall", btInstall);
     Bind("GroupBox1", GroupBox1);
@@ -96,7 +97,7 @@ void TSetupWnd::FormCreate(TObject*) {
 // back to Install unless an error leaves.
 void TSetupWnd::btBrowseClick(TObject*) {
     {
-        auto dialog = std::make_unique<TFolderDlg>(Application);
+        auto dialog = std::make_unique<TFolderDlg>(*Application);
         dialog->SetPath(lbDest->Caption());
         if (dialog->ShowModal() == mrOk) lbDest->SetCaption(dialog->GetPath());
     }

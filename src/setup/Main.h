@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 extern const char* const ProductName;
 extern const char* const ProductRegKey;
@@ -11,7 +12,7 @@ extern const char* const UninstallerName;
 
 class TSetupWnd : public vcl::TForm {
 public:
-    TSetupWnd();
+    explicit TSetupWnd(vcl::IFormOwner& Owner);
 
     vcl::TButton* btCancel = nullptr;
     vcl::TButton* btInstall = nullptr;

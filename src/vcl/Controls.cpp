@@ -1,9 +1,28 @@
 #include "Controls.h"
 
-#include "Forms.h"
 #include "SysUtils.h"
 
 namespace vcl {
+
+namespace {
+
+// The program's icon resource, shown in the title bars and on the taskbar.
+const char* const kApplicationIcon = "MAINICON";
+
+}  // namespace
+
+void RegisterWindowClass(const char* name, WNDPROC procedure) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &windowClass)) return;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hIcon = LoadIconA(windowClass.hInstance, kApplicationIcon);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    RegisterClassExA(&windowClass);
+}
 
 TControl::~TControl() {
     if (handle_) DestroyWindow(handle_);
@@ -29,7 +48,7 @@ void TControl::SetFocus() {
     if (handle_) ::SetFocus(handle_);
 }
 
-void TControl::Setup(const std::string& name, TControl* parent, TForm& form) {
+void TControl::Setup(const std::string& name, TControl* parent, IParentForm& form) {
     name_ = name;
     parent_ = parent;
     form_ = &form;

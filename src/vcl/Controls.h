@@ -18,7 +18,22 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-class TForm;
+class TControl;
+
+// What a control needs of the form it stands on; the form implements it.
+class IParentForm {
+public:
+    virtual HWND Handle() const = 0;
+    // The form's event handler of that name; raises EFormError for a name it
+    // does not know.
+    virtual TNotifyEvent EventHandler(const std::string& name) const = 0;
+    // The form's control of that name; raises EFormError when there is none.
+    virtual TControl& FindControl(const std::string& name) const = 0;
+    virtual void SetModalResult(int result) = 0;
+
+protected:
+    ~IParentForm() = default;
+};
 
 class TControl : public TObject {
 public:
@@ -30,7 +45,7 @@ public:
     const std::string& Name() const { return name_; }
     HWND Handle() const { return handle_; }
     TControl* Parent() const { return parent_; }
-    TForm* Form() const { return form_; }
+    IParentForm* Form() const { return form_; }
 
     std::string Caption() const;
     void SetCaption(const std::string& text);
@@ -46,7 +61,7 @@ public:
     void SetFocus();
 
     // Form-definition side: settings first, then the window.
-    void Setup(const std::string& name, TControl* parent, TForm& form);
+    void Setup(const std::string& name, TControl* parent, IParentForm& form);
     virtual void SetProperty(const std::string& name, const FormValue& value);
     void CreateHandle(HFONT font, int id);
     // Runs once every control of the form exists.
@@ -60,6 +75,12 @@ public:
     virtual bool CanFocus() const { return true; }
     // The control that takes the focus in place of this one (accelerators).
     virtual TControl* FocusTarget() const { return nullptr; }
+    // Enter or Esc pressed in the form, offered to each of its controls in
+    // turn; focused is the control that has the focus, if any. True when the
+    // control took the key.
+    virtual bool DialogKey(WPARAM, const TControl*) { return false; }
+    // The focus is now on focused, or on no control of the form.
+    virtual void FocusChanged(const TControl*) {}
 
 protected:
     virtual const char* WindowClass() const = 0;
@@ -74,11 +95,15 @@ private:
     std::string name_;
     std::string caption_;
     TControl* parent_ = nullptr;
-    TForm* form_ = nullptr;
+    IParentForm* form_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int tabOrder_ = -1;
     std::vector<std::string> anchors_{"akLeft", "akTop"};
     HWND handle_ = nullptr;
 };
+
+// Registers a window class of this program, once: its icon, the arrow cursor
+// and the button-face background.
+void RegisterWindowClass(const char* name, WNDPROC procedure);
 
 }  // namespace vcl

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
-#include "Forms.h"
 #include "SysUtils.h"
+#include "platform/Handles.h"
 
 namespace vcl {
 
@@ -49,41 +48,24 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 std::vector<std::string> SubFolders(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE first = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
-    if (first == INVALID_HANDLE_VALUE) return names;
-    std::unique_ptr<void, decltype(&::FindClose)> search(first, &::FindClose);
+    platform::FindHandle search(JoinPath(folder, "*").c_str());
+    if (!search.Found()) return names;
     do {
-        std::string name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+        std::string name = search.Entry().cFileName;
+        if ((search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(search.get(), &found));
+    } while (search.Next());
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
     return names;
 }
 
-// A GDI object selected into a device context for a scope, then deleted.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), old_(SelectObject(dc, object)) {}
-    ~SelectedObject() {
-        SelectObject(dc_, old_);
-        DeleteObject(object_);
-    }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ object_;
-    HGDIOBJ old_;
-};
-
 // A small folder: a tab over a body; open folders are lighter.
 void DrawFolderGlyph(HDC dc, int left, int top, bool open) {
-    SelectedObject pen(dc, CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
-    SelectedObject brush(dc, CreateSolidBrush(open ? RGB(255, 232, 150) : RGB(232, 192, 72)));
+    platform::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
+    platform::GdiObject<HBRUSH> brush(CreateSolidBrush(open ? RGB(255, 232, 150) : RGB(232, 192, 72)));
+    platform::SelectedObject drawingPen(dc, pen.Get());
+    platform::SelectedObject fillingBrush(dc, brush.Get());
     Rectangle(dc, left, top, left + 6, top + 3);
     Rectangle(dc, left, top + 2, left + kGlyphWidth, top + 11);
 }

@@ -3,43 +3,15 @@
 #include <algorithm>
 
 #include "Classes.h"
-#include "FileCtrl.h"
+#include "ControlClasses.h"
 #include "SysUtils.h"
 
 namespace vcl {
 
-TApplication* Application = nullptr;
-
 namespace {
 
 const char* const kFormClass = "TForm";
-const char* const kApplicationClass = "TApplication";
 const int kFirstControlId = 100;
-
-std::unique_ptr<TControl> NewControl(const std::string& className) {
-    if (className == "TLabel") return std::make_unique<TLabel>();
-    if (className == "TButton") return std::make_unique<TButton>();
-    if (className == "TCheckBox") return std::make_unique<TCheckBox>();
-    if (className == "TGroupBox") return std::make_unique<TGroupBox>();
-    if (className == "TEdit") return std::make_unique<TEdit>();
-    if (className == "TStaticText") return std::make_unique<TStaticText>();
-    if (className == "TDirectoryListBox") return std::make_unique<TDirectoryListBox>();
-    if (className == "TDriveComboBox") return std::make_unique<TDriveComboBox>();
-    throw EFormError(Format("Unknown control class %s", className.c_str()));
-}
-
-void RegisterWindowClass(const char* name, WNDPROC procedure) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &windowClass)) return;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(windowClass.hInstance, "MAINICON");
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = name;
-    RegisterClassExA(&windowClass);
-}
 
 // Where a control stands in the tab order of its parent: controls that never
 // take the focus come first, a text with an accelerator just before the
@@ -65,13 +37,11 @@ void FocusAsDialogKeysDo(HWND control) {
 
 // ---------------------------------------------------------------- TForm
 
-TForm::TForm(std::string resourceName, TApplication* owner)
-    : resourceName_(std::move(resourceName)), owner_(owner) {}
+TForm::TForm(std::string resourceName, IFormOwner& owner) : resourceName_(std::move(resourceName)), owner_(owner) {}
 
 TForm::~TForm() {
     controls_.clear();
     if (handle_) DestroyWindow(handle_);
-    if (font_) DeleteObject(font_);
 }
 
 TForm* TForm::FromWindow(HWND window) {
@@ -119,17 +89,15 @@ void TForm::CreateWindowHandle() {
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
     RECT frame = {0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    TApplication* application = owner_ ? owner_ : Application;
-    HWND owner = application ? application->Handle() : nullptr;
     handle_ = CreateWindowExA(exStyle, kFormClass, caption_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                              frame.right - frame.left, frame.bottom - frame.top, owner_.Handle(), nullptr,
                               GetModuleHandleA(nullptr), nullptr);
     if (!handle_) throw EFormError("The form's window cannot be created");
     SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    font_ = CreateFontA(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str());
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    font_.Reset(CreateFontA(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                            fontName_.c_str()));
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
 }
 
 void TForm::CreateControls(const FormObject& object, TControl* parent) {
@@ -137,7 +105,7 @@ void TForm::CreateControls(const FormObject& object, TControl* parent) {
         std::unique_ptr<TControl> control = NewControl(child.className);
         control->Setup(child.name, parent, *this);
         for (const auto& property : child.properties) control->SetProperty(property.first, property.second);
-        control->CreateHandle(font_, kFirstControlId + static_cast<int>(controls_.size()));
+        control->CreateHandle(font_.Get(), kFirstControlId + static_cast<int>(controls_.size()));
         TControl* created = control.get();
         controls_.push_back(std::move(control));
         CreateControls(child, created);
@@ -229,32 +197,18 @@ void TForm::Close() {
         return;
     }
     Hide();
-    if (Application && Application->MainForm() == this) Application->Terminate();
+    owner_.FormClosed(*this);
 }
 
 int TForm::ShowModal() {
     modalResult_ = mrNone;
     modal_ = true;
-    {
-        TaskWindowsDisabler disabler(handle_);
-        Show();
-        while (modalResult_ == mrNone && Application->HandleMessage()) {
-        }
-    }
-    // Hidden only once the other windows are enabled and the activation is
-    // back with them, so that it does not pass to another program.
-    Hide();
+    owner_.RunModalLoop(*this);
     modal_ = false;
     return modalResult_;
 }
 
-TButton* TForm::FindButton(bool (TButton::*role)() const) const {
-    for (auto& control : controls_) {
-        auto* button = dynamic_cast<TButton*>(control.get());
-        if (button && (button->*role)() && IsWindowEnabled(button->Handle())) return button;
-    }
-    return nullptr;
-}
+bool TForm::PreProcessMessage(MSG& msg) { return HandleDialogKey(msg) || IsDialogMessageA(handle_, &msg); }
 
 bool TForm::HandleDialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return false;
@@ -263,24 +217,15 @@ bool TForm::HandleDialogKey(const MSG& msg) {
     if (focus && (SendMessageA(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)) &
                   (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))
         return false;
-    TButton* target = nullptr;
-    if (msg.wParam == VK_ESCAPE) {
-        target = FindButton(&TButton::IsCancel);
-    } else {
-        target = dynamic_cast<TButton*>(ControlFromWindow(focus));
-        if (!target) target = FindButton(&TButton::IsDefault);
-    }
-    if (!target) return false;
-    target->Click();
-    return true;
+    const TControl* focused = ControlFromWindow(focus);
+    for (auto& control : controls_)
+        if (control->DialogKey(msg.wParam, focused)) return true;
+    return false;
 }
 
-void TForm::ShowDefaultButton() {
-    auto* focused = dynamic_cast<TButton*>(ActiveControl());
-    for (auto& control : controls_) {
-        if (auto* button = dynamic_cast<TButton*>(control.get()))
-            button->ShowAsDefault(focused ? button == focused : button->IsDefault());
-    }
+void TForm::NotifyFocus() {
+    const TControl* focused = ActiveControl();
+    for (auto& control : controls_) control->FocusChanged(focused);
 }
 
 void TForm::FocusOnActivate(bool active) {
@@ -308,7 +253,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     try {
         return form->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
-        if (Application) Application->ShowException(error);
+        form->owner_.ShowException(error);
         return 0;
     }
 }
@@ -342,137 +287,6 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProcA(handle_, message, wParam, lParam);
-}
-
-// ---------------------------------------------------------------- TaskWindowsDisabler
-
-namespace {
-
-struct DisableContext {
-    HWND except;
-    std::vector<HWND>* disabled;
-};
-
-BOOL CALLBACK DisableTaskWindow(HWND window, LPARAM parameter) {
-    auto* context = reinterpret_cast<DisableContext*>(parameter);
-    if (window != context->except && IsWindowVisible(window) && IsWindowEnabled(window)) {
-        EnableWindow(window, FALSE);
-        context->disabled->push_back(window);
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-TaskWindowsDisabler::TaskWindowsDisabler(HWND except) : active_(GetActiveWindow()) {
-    DisableContext context{except, &disabled_};
-    EnumThreadWindows(GetCurrentThreadId(), DisableTaskWindow, reinterpret_cast<LPARAM>(&context));
-}
-
-TaskWindowsDisabler::~TaskWindowsDisabler() {
-    for (HWND window : disabled_)
-        if (IsWindow(window)) EnableWindow(window, TRUE);
-    if (active_ && IsWindow(active_) && IsWindowVisible(active_)) SetActiveWindow(active_);
-}
-
-// ---------------------------------------------------------------- TApplication
-
-TApplication::TApplication() {
-    comInitialized_ = SUCCEEDED(platform::services().CoInitialize(nullptr));
-    RegisterWindowClass(kApplicationClass, WindowProc);
-    handle_ = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    Application = this;
-}
-
-TApplication::~TApplication() {
-    forms_.clear();
-    if (handle_) DestroyWindow(handle_);
-    if (comInitialized_) platform::services().CoUninitialize();
-    Application = nullptr;
-}
-
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // The taskbar button's Close reaches this window. It closes the main form
-    // as the form's own close button does, rather than destroying the windows
-    // and leaving the message loop running. While a modal window is shown,
-    // the window is disabled and the Close waits for it.
-    if (message == WM_CLOSE) {
-        if (Application && Application->handle_ == window && Application->mainForm_ && IsWindowEnabled(window))
-            Application->mainForm_->Close();
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void TApplication::SetTitle(const std::string& title) {
-    title_ = title;
-    SetWindowTextA(handle_, title.c_str());
-}
-
-void TApplication::Run() {
-    ShowWindow(handle_, SW_SHOWNOACTIVATE);
-    if (mainForm_) mainForm_->Show();
-    while (!terminated_ && HandleMessage()) {
-    }
-}
-
-void TApplication::Terminate() {
-    terminated_ = true;
-    PostQuitMessage(0);
-}
-
-bool TApplication::HandleMessage() {
-    MSG msg;
-    const BOOL result = platform::services().GetMessageA(&msg, nullptr, 0, 0);
-    if (result > 0) {
-        Dispatch(msg);
-        return true;
-    }
-    // WM_QUIT ends this loop and, posted again, every loop around it. A
-    // failure ends them too; the message is not filled in then.
-    PostQuitMessage(result == 0 ? static_cast<int>(msg.wParam) : 0);
-    return false;
-}
-
-void TApplication::ProcessMessages() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        Dispatch(msg);
-    }
-}
-
-void TApplication::Dispatch(MSG& msg) {
-    try {
-        TForm* form = TForm::FromWindow(GetAncestor(msg.hwnd, GA_ROOT));
-        if (!form || !(form->HandleDialogKey(msg) || IsDialogMessageA(form->Handle(), &msg))) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        // However the message moved the focus (the dialog keys move default
-        // frames by rules of their own), the frame follows it. The form is
-        // looked up again: the message may have destroyed it.
-        if (TForm* after = TForm::FromWindow(GetAncestor(msg.hwnd, GA_ROOT))) after->ShowDefaultButton();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
-}
-
-void TApplication::ShowException(const std::exception& error) {
-    auto* vclError = dynamic_cast<const Exception*>(&error);
-    std::string text = vclError ? vclError->Message() : error.what();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    ShowMessageBox(text, MB_OK | MB_ICONERROR);
-}
-
-int TApplication::ShowMessageBox(const std::string& text, UINT flags) {
-    TaskWindowsDisabler disabler(nullptr);
-    return platform::services().MessageBoxA(handle_, text.c_str(), title_.c_str(), flags);
 }
 
 }  // namespace vcl

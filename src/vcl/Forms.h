@@ -1,35 +1,55 @@
-// Forms built from form definitions, and the application object that owns
-// them, runs the message loop and shows the errors that leave event handlers.
+// Forms built from form definitions: their windows, their controls, their
+// event handlers bound by name, the dialog keys and modal showing.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Controls.h"
-#include "StdCtrls.h"
+#include "platform/Handles.h"
 
 namespace vcl {
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-class TApplication;
+class TForm;
 
-class TForm : public TObject {
+// What a form needs of the application object that owns it.
+class IFormOwner {
+public:
+    // The window that owns the form's window.
+    virtual HWND Handle() const = 0;
+    // Shows the form with the program's other windows disabled and dispatches
+    // messages until the form has a modal result or the program ends; then
+    // the other windows take input again and the form is hidden.
+    virtual void RunModalLoop(TForm& form) = 0;
+    // The display of an error that left one of the form's event handlers.
+    virtual void ShowException(const std::exception& error) = 0;
+    // The form has been closed, which ends the program when it is the main
+    // form.
+    virtual void FormClosed(const TForm& form) = 0;
+
+protected:
+    ~IFormOwner() = default;
+};
+
+class TForm : public TObject, public IParentForm {
 public:
     ~TForm() override;
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    HWND Handle() const { return handle_; }
+    HWND Handle() const override { return handle_; }
     std::string Caption() const;
     void SetCaption(const std::string& text);
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
 
-    TControl& FindControl(const std::string& name) const;
-    TNotifyEvent EventHandler(const std::string& name) const;
+    TControl& FindControl(const std::string& name) const override;
+    TNotifyEvent EventHandler(const std::string& name) const override;
     // The controls in tab order, containers' contents in place of them.
     std::vector<TControl*> TabOrderedControls() const;
     TControl* ActiveControl() const;
@@ -37,25 +57,25 @@ public:
     void Show();
     void Hide();
     // Closes the form: a modal form ends with mrCancel unless a result is
-    // set; the main form ends the application.
+    // set; any other form is hidden and its owner told.
     void Close();
     int ShowModal();
     int ModalResult() const { return modalResult_; }
-    void SetModalResult(int result) { modalResult_ = result; }
+    void SetModalResult(int result) override { modalResult_ = result; }
 
-    // Enter and Esc: the focused button, else the default one; the cancel
-    // button. True when the key was taken.
-    bool HandleDialogKey(const MSG& msg);
-    // Gives the default frame to the focused button, as Enter presses it,
-    // or to the default button when no button has the focus.
-    void ShowDefaultButton();
+    // Takes a message for the form or one of its controls before it is
+    // dispatched, as a dialog does: Enter and Esc, Tab and accelerators.
+    // False when the message is to be dispatched as usual.
+    bool PreProcessMessage(MSG& msg);
+    // Tells every control where the focus is now (a button then wears the
+    // default frame or not).
+    void NotifyFocus();
 
     static TForm* FromWindow(HWND window);
 
 protected:
-    // The owner's window owns the form's; without an owner, the program's
-    // application object does.
-    explicit TForm(std::string resourceName, TApplication* owner = nullptr);
+    // The owner's window owns the form's.
+    TForm(std::string resourceName, IFormOwner& owner);
 
     template <class T>
     void Bind(const char* name, T*& field) {
@@ -83,13 +103,13 @@ private:
     void BindFields();
     void ArrangeTabOrder();
     void FocusOnActivate(bool active);
-    TButton* FindButton(bool (TButton::*role)() const) const;
+    bool HandleDialogKey(const MSG& msg);
     TControl* ControlFromWindow(HWND window) const;
 
     std::string resourceName_;
-    TApplication* owner_;
+    IFormOwner& owner_;
     HWND handle_ = nullptr;
-    HFONT font_ = nullptr;
+    platform::GdiObject<HFONT> font_;
     std::string caption_;
     int clientWidth_ = 0, clientHeight_ = 0;
     bool centred_ = false;
@@ -103,72 +123,5 @@ private:
     bool modal_ = false;
     HWND lastFocus_ = nullptr;
 };
-
-// Disables the thread's other windows while a modal window is shown, and
-// gives the activation back afterwards.
-class TaskWindowsDisabler {
-public:
-    explicit TaskWindowsDisabler(HWND except);
-    ~TaskWindowsDisabler();
-    TaskWindowsDisabler(const TaskWindowsDisabler&) = delete;
-    TaskWindowsDisabler& operator=(const TaskWindowsDisabler&) = delete;
-
-private:
-    std::vector<HWND> disabled_;
-    HWND active_;
-};
-
-class TApplication : public TObject {
-public:
-    // Also opens COM for this thread, closed again at the end.
-    TApplication();
-    ~TApplication() override;
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
-
-    // The hidden window that owns the forms and carries the title.
-    HWND Handle() const { return handle_; }
-    const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title);
-
-    // Creates a form the application owns; the first one is the main form.
-    template <class T>
-    T* CreateForm() {
-        auto form = std::make_unique<T>();
-        T* created = form.get();
-        if (!mainForm_) mainForm_ = created;
-        forms_.push_back(std::move(form));
-        return created;
-    }
-    TForm* MainForm() const { return mainForm_; }
-
-    // Shows the main form and dispatches messages until Terminate.
-    void Run();
-    void Terminate();
-    bool Terminated() const { return terminated_; }
-    // Dispatches what is waiting, without blocking.
-    void ProcessMessages();
-    // Waits for one message and dispatches it; false once the loop must end.
-    bool HandleMessage();
-    // The default error display.
-    void ShowException(const std::exception& error);
-    // A message box owned by the application and captioned with its title,
-    // during which the program's other windows take no input.
-    int ShowMessageBox(const std::string& text, UINT flags);
-
-private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Dispatch(MSG& msg);
-
-    HWND handle_ = nullptr;
-    std::string title_;
-    bool comInitialized_ = false;
-    bool terminated_ = false;
-    std::vector<std::unique_ptr<TForm>> forms_;
-    TForm* mainForm_ = nullptr;
-};
-
-// The one application object of the program, while it exists.
-extern TApplication* Application;
 
 }  // namespace vcl

@@ -1,7 +1,7 @@
 #include "StdCtrls.h"
 
-#include "Forms.h"
 #include "SysUtils.h"
+#include "platform/Handles.h"
 
 namespace vcl {
 
@@ -15,14 +15,14 @@ DWORD TLabel::Style() const { return SS_LEFTNOWORDWRAP | (showAccelChar_ ? 0 : S
 
 void TLabel::FitToText() {
     if (!autoSize_ || !Handle()) return;
-    HDC dc = GetDC(Handle());
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
     std::string text = Caption();
     RECT box = {0, 0, 0, 0};
-    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &box,
-              DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
-    SelectObject(dc, old);
-    ReleaseDC(Handle(), dc);
+    {
+        platform::WindowDC dc(Handle());
+        platform::SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+        DrawTextA(dc.Get(), text.empty() ? " " : text.c_str(), -1, &box,
+                  DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
+    }
     SetBounds(Left(), Top(), text.empty() ? 0 : box.right, box.bottom);
 }
 
@@ -50,6 +50,19 @@ void TButton::Click() {
 void TButton::Notify(WORD code) {
     if (code == BN_CLICKED) Click();
 }
+
+bool TButton::WearsDefaultFrame(const TControl* focused) const {
+    return focused == this || (default_ && !dynamic_cast<const TButton*>(focused));
+}
+
+bool TButton::DialogKey(WPARAM key, const TControl* focused) {
+    const bool pressed = key == VK_RETURN ? WearsDefaultFrame(focused) : key == VK_ESCAPE && cancel_;
+    if (!pressed || !IsWindowEnabled(Handle())) return false;
+    Click();
+    return true;
+}
+
+void TButton::FocusChanged(const TControl* focused) { ShowAsDefault(WearsDefaultFrame(focused)); }
 
 void TCheckBox::SetProperty(const std::string& name, const FormValue& value) {
     if (name == "Checked") checked_ = value.AsBoolean(name);

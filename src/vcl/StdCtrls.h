@@ -31,9 +31,11 @@ public:
     int ModalResult() const { return modalResult_; }
     // Presses the button: sets the form's modal result, then fires OnClick.
     void Click();
-    // Draws the button with or without the frame of the default button.
-    void ShowAsDefault(bool asDefault);
     void Notify(WORD code) override;
+    // Enter presses the button that wears the default frame, Esc the cancel
+    // button.
+    bool DialogKey(WPARAM key, const TControl* focused) override;
+    void FocusChanged(const TControl* focused) override;
 
     TNotifyEvent OnClick;
 
@@ -42,6 +44,11 @@ protected:
     DWORD Style() const override;
 
 private:
+    // The focused button is the one Enter presses, so it wears the default
+    // frame; while no button has the focus, the default button does.
+    bool WearsDefaultFrame(const TControl* focused) const;
+    void ShowAsDefault(bool asDefault);
+
     bool default_ = false;
     bool cancel_ = false;
     int modalResult_ = 0;

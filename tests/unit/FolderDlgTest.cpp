@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "setup/FolderDlgs.h"
 #include "setup/Main.h"
+#include "vcl/Application.h"
 #include "vcl/SysUtils.h"
 
 using namespace testing_support;
@@ -143,7 +144,7 @@ protected:
 
     // A new chooser whose list counts its changes in `changes`.
     std::unique_ptr<TFolderDlg> NewChooser() {
-        auto chooser = std::make_unique<TFolderDlg>(Application);
+        auto chooser = std::make_unique<TFolderDlg>(*Application);
         TNotifyEvent handler = chooser->lbDir->OnChange;
         chooser->lbDir->OnChange = [this, handler](TObject* sender) {
             ++changes;
@@ -173,7 +174,7 @@ protected:
     }
 
     MessageBoxRecorder boxes;
-    TSetupWnd wnd;
+    TSetupWnd wnd{*Application};
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
 using namespace testing_support;
@@ -15,7 +16,7 @@ namespace {
 
 class TTestForm : public TForm {
 public:
-    explicit TTestForm(const char* resource = "TESTFORM") : TForm(resource) {
+    explicit TTestForm(const char* resource = "TESTFORM") : TForm(resource, *Application) {
         Bind("edName", edName);
         Bind("btOK", btOK);
         Bind("btThrow", btThrow);

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "setup/Main.h"
+#include "vcl/Application.h"
 #include "vcl/SysUtils.h"
 
 using namespace testing_support;
@@ -50,7 +51,7 @@ protected:
         ClearProduct();
         Launched().clear();
         launchResult = 33;
-        wnd_ = std::make_unique<TSetupWnd>();
+        wnd_ = std::make_unique<TSetupWnd>(*Application);
         wnd_->Show();
         Application->ProcessMessages();
     }

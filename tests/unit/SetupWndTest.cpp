@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "setup/Main.h"
+#include "vcl/Application.h"
 
 using namespace testing_support;
 using namespace vcl;
@@ -21,7 +22,7 @@ std::unique_ptr<TSetupWnd> SetupWndWithWindowsDir(const char* windowsDir) {
     fakeWindowsDir = windowsDir;
     platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(&platform::Services::GetWindowsDirectoryA,
                                                                      FakeWindowsDirectory);
-    return std::make_unique<TSetupWnd>();
+    return std::make_unique<TSetupWnd>(*Application);
 }
 
 std::string ClassOf(HWND window) {
@@ -33,14 +34,14 @@ std::string ClassOf(HWND window) {
 }  // namespace
 
 TEST(SetupWnd, FillsTheProductIntoCaptionAndNotice) {
-    TSetupWnd wnd;
+    TSetupWnd wnd(*Application);
     EXPECT_EQ(wnd.Caption(), "Orvantis 2.0 Instalation");
     EXPECT_EQ(wnd.lbNotice->Caption(), "This program will install Orvantis 2.0 to your computer.");
     EXPECT_EQ(Application->Title(), "Setup");
 }
 
 TEST(SetupWnd, LeavesTheTaskbarButtonToTheApplicationsWindowTitledSetup) {
-    TSetupWnd wnd;
+    TSetupWnd wnd(*Application);
     char title[64] = {};
     GetWindowTextA(Application->Handle(), title, sizeof title);
     EXPECT_STREQ(title, "Setup");
@@ -64,7 +65,7 @@ TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
 }
 
 TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
-    TSetupWnd wnd;
+    TSetupWnd wnd(*Application);
     RECT client;
     GetClientRect(wnd.Handle(), &client);
     EXPECT_EQ(client.right, 310);
@@ -113,7 +114,7 @@ TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
 }
 
 TEST(SetupWnd, SizesTheNoticeToItsTextAndKeepsTheDestinationFieldFixed) {
-    TSetupWnd wnd;
+    TSetupWnd wnd(*Application);
     RECT notice;
     GetClientRect(wnd.lbNotice->Handle(), &notice);
     EXPECT_GT(notice.right, 208) << "the filled-in sentence is wider than its design width";
@@ -124,7 +125,7 @@ TEST(SetupWnd, SizesTheNoticeToItsTextAndKeepsTheDestinationFieldFixed) {
 }
 
 TEST(SetupWnd, TicksStartupStartMenuAndLaunchButNotDesktop) {
-    TSetupWnd wnd;
+    TSetupWnd wnd(*Application);
     EXPECT_TRUE(wnd.cbStartup->Checked());
     EXPECT_TRUE(wnd.cbStart->Checked());
     EXPECT_FALSE(wnd.cbDesktop->Checked());
@@ -132,7 +133,7 @@ TEST(SetupWnd, TicksStartupStartMenuAndLaunchButNotDesktop) {
 }
 
 TEST(SetupWnd, FocusesInstallAndTabsThroughTheControlsInOrder) {
-    TSetupWnd wnd;
+    TSetupWnd wnd(*Application);
     wnd.Show();
     Application->ProcessMessages();
     std::vector<TControl*> expected = {wnd.btInstall, wnd.btCancel, wnd.btBrowse, wnd.cbStartup,
@@ -145,7 +146,7 @@ TEST(SetupWnd, FocusesInstallAndTabsThroughTheControlsInOrder) {
 
 TEST(SetupWnd, EscAndCancelCloseTheWindow) {
     for (bool viaKey : {true, false}) {
-        TSetupWnd wnd;
+        TSetupWnd wnd(*Application);
         wnd.Show();
         Application->ProcessMessages();
         if (viaKey) PressKey(VK_ESCAPE);

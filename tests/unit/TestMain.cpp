@@ -1,7 +1,7 @@
 // Test entry: the application object exists for every test, as in setup.exe.
 #include <gtest/gtest.h>
 
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
 
 namespace testing_support {
 

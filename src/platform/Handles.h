@@ -1,0 +1,82 @@
+// Owners of the Windows handles that the code opens and must give back: each
+// releases its handle when it goes, on every way out.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace platform {
+
+// A window's device context, released to the window when the owner goes.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// A pen, brush, font or other GDI object, deleted when the owner goes.
+template <class Object>
+class GdiObject {
+public:
+    explicit GdiObject(Object object = nullptr) : object_(object) {}
+    ~GdiObject() { Reset(); }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    Object Get() const { return object_; }
+    // Deletes the object held, then holds another.
+    void Reset(Object object = nullptr) {
+        if (object_) DeleteObject(object_);
+        object_ = object;
+    }
+
+private:
+    Object object_;
+};
+
+// An object selected into a device context for a scope; the object selected
+// before comes back when the owner goes.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~SelectedObject() { SelectObject(dc_, previous_); }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A search of a folder's entries, closed when the owner goes. It starts on the
+// first entry that matches the pattern; Next moves on.
+class FindHandle {
+public:
+    explicit FindHandle(const char* pattern) : search_(FindFirstFileA(pattern, &entry_)) {}
+    ~FindHandle() {
+        if (Found()) FindClose(search_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    // False when nothing matched the pattern.
+    bool Found() const { return search_ != INVALID_HANDLE_VALUE; }
+    const WIN32_FIND_DATAA& Entry() const { return entry_; }
+    // Moves to the next entry; false when there is none.
+    bool Next() { return FindNextFileA(search_, &entry_) != FALSE; }
+
+private:
+    WIN32_FIND_DATAA entry_;
+    HANDLE search_;
+};
+
+}  // namespace platform
