@@ -35,18 +35,8 @@ public:
     void btOKClick(TObject*) { ++okClicks; }
 };
 
-std::string LoadError(const char* resource) {
-    try {
-        TTestForm form(resource);
-    } catch (const EFormError& error) {
-        return error.Message();
-    }
-    return "no error";
-}
-
-// Posts a key to the focused control of a modal form once its loop runs.
-void PostKeyToFocus(WPARAM key) {
-    PostMessageA(GetFocus(), WM_KEYDOWN, key, 1);
+Raised LoadError(const char* resource) {
+    return RaisedBy([resource] { TTestForm form(resource); });
 }
 
 }  // namespace
@@ -87,28 +77,17 @@ TEST(FormReader, RejectsMalformedTextWithItsLine) {
         {"object A: TA\n  Left = 1\n", "Form definition, line 3: name expected"},
         {"object A: TA\nend\nend", "Form definition, line 3: text after the last 'end'"},
     };
-    for (const auto& c : cases) {
-        try {
-            ReadFormDefinition(c.text);
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const EFormError& error) {
-            EXPECT_EQ(error.Message(), c.message);
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(RaisedBy([&] { ReadFormDefinition(c.text); }), (Raised{"EFormError", c.message})) << c.text;
 }
 
 TEST(TForm, FailsLoudlyOnNamesItDoesNotKnow) {
-    EXPECT_EQ(LoadError("UNKNOWNHANDLER"), "UNKNOWNHANDLER: unknown event handler NoSuchHandler");
-    EXPECT_EQ(LoadError("UNKNOWNCLASS"), "Unknown control class TNoSuchControl");
+    EXPECT_EQ(LoadError("UNKNOWNHANDLER"), (Raised{"EFormError", "UNKNOWNHANDLER: unknown event handler NoSuchHandler"}));
+    EXPECT_EQ(LoadError("UNKNOWNCLASS"), (Raised{"EFormError", "Unknown control class TNoSuchControl"}));
 }
 
 TEST(TForm, MissingDefinitionIsAResourceError) {
-    try {
-        TTestForm form("NOSUCHFORM");
-        FAIL() << "a form without a definition was built";
-    } catch (const EResNotFound& error) {
-        EXPECT_EQ(error.Message(), "Resource NOSUCHFORM not found");
-    }
+    EXPECT_EQ(LoadError("NOSUCHFORM"), (Raised{"EResNotFound", "Resource NOSUCHFORM not found"}));
 }
 
 TEST(TForm, BuildsItsWindowAndControlsFromTheDefinition) {

@@ -18,11 +18,7 @@ const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\
 const char* const kMembers[] = {"Orvantis.exe", "OrvanHook.dll", "Uninstall.exe"};
 
 std::string RegistryValue(const char* key, const char* name) {
-    char data[1024] = {};
-    DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-        return "<missing>";
-    return data;
+    return testing_support::RegistryValue(HKEY_LOCAL_MACHINE, key, name);
 }
 
 std::string ShellFolder(int id) {

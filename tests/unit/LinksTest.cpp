@@ -8,6 +8,7 @@
 
 #include "LinkFile.h"
 #include "TestSupport.h"
+#include "platform/Handles.h"
 #include "setup/SetupUtils.h"
 #include "vcl/ComObj.h"
 #include "vcl/SysUtils.h"
@@ -18,45 +19,14 @@ namespace {
 
 constexpr std::uint32_t kOtherStrings = kHasRelativePath | kHasWorkingDir | kHasArguments | kHasIconLocation;
 
-// What an operation raised: the error's kind, message and code.
-struct Raised {
-    std::string kind;
-    std::string message;
-    std::uint32_t code = 0;
-};
-
-template <class Operation>
-Raised RaisedBy(Operation operation) {
-    try {
-        operation();
-    } catch (const vcl::EOleSysError& error) {
-        return {"EOleSysError", error.Message(), error.ErrorCode()};
-    } catch (const vcl::EIntfCastError& error) {
-        return {"EIntfCastError", error.Message()};
-    } catch (const vcl::Exception& error) {
-        return {"Exception", error.Message()};
-    }
-    return {"nothing", ""};
-}
-
-void ExpectRaised(const Raised& actual, const Raised& expected, const std::string& context) {
-    EXPECT_EQ(actual.kind, expected.kind) << context;
-    EXPECT_EQ(actual.message, expected.message) << context;
-    EXPECT_EQ(actual.code, expected.code) << context;
-}
-
 LinkFile ReadLink(const std::string& path) { return ParseLinkFile(ReadBytes(path)); }
 
 // The names of the files in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
+    platform::FindHandle search((folder + "\\*").c_str());
+    for (bool more = search.Found(); more; more = search.Next())
+        if (!(search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(search.Entry().cFileName);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -143,7 +113,7 @@ TEST_F(LinkFolder, RaisesTheSystemsMessageWhenTheSaveFails) {
     };
     for (const auto& c : cases) {
         Raised raised = RaisedBy([&] { CreateLink(program_, temp_ / c.file, "Orvantis", false); });
-        ExpectRaised(raised, c.expected, c.file);
+        EXPECT_EQ(raised, c.expected) << c.file;
     }
     EXPECT_EQ(FilesIn(temp_.Path()), std::vector<std::string>{"Orvantis.exe"});
 }
@@ -220,7 +190,7 @@ TEST_F(LinkFolder, PassesOnTheSaveErrorForASpecialFolderThatIsNotThere) {
     platform::ScopedOverride<decltype(&::SHGetPathFromIDListA)> folder(
         &platform::Services::SHGetPathFromIDListA, FolderPathFromTest);
     Raised raised = RaisedBy([&] { CreateSpecialFolderLink(program_, "Orvantis", CSIDL_DESKTOP, false); });
-    ExpectRaised(raised, {"EOleSysError", "Path not found", 0x80070003}, "special folder gone");
+    EXPECT_EQ(raised, (Raised{"EOleSysError", "Path not found", 0x80070003})) << "special folder gone";
 }
 
 // ---------------------------------------------------------- a fake link object
@@ -337,7 +307,7 @@ TEST_F(FakeLinkObject, ReleasesEveryReferenceOnEveryWayOut) {
         fake_.refusePersistFile = c.refusePersistFile;
         fake_.saveResult = c.saveResult;
         Raised raised = RaisedBy([] { CreateLink(kProgram, "C:\\Orvantis.lnk", "Orvantis", true); });
-        ExpectRaised(raised, c.expected, c.way);
+        EXPECT_EQ(raised, c.expected) << c.way;
         EXPECT_EQ(fake_.creations, 1) << c.way;
         EXPECT_EQ(fake_.addRefs, c.referencesObtained) << c.way;
         EXPECT_EQ(fake_.releases, c.referencesObtained) << c.way;
@@ -357,7 +327,7 @@ TEST_F(FakeLinkObject, MakesNoLinkForAFolderWithoutAPathOnDisk) {
     };
     for (const auto& c : cases) {
         Raised raised = RaisedBy([&] { CreateSpecialFolderLink(kProgram, "Orvantis", c.folderId, false); });
-        ExpectRaised(raised, c.expected, "folder id " + std::to_string(c.folderId));
+        EXPECT_EQ(raised, c.expected) << "folder id " + std::to_string(c.folderId);
     }
     EXPECT_EQ(fake_.creations, 0);
 }
@@ -382,7 +352,7 @@ TEST(OleCheck, RaisesTheSystemsTextForAFailureCode) {
     };
     for (const auto& c : cases) {
         Raised raised = RaisedBy([&] { vcl::OleCheck(static_cast<HRESULT>(c.code)); });
-        ExpectRaised(raised, {"EOleSysError", c.message, c.code}, c.message);
+        EXPECT_EQ(raised, (Raised{"EOleSysError", c.message, c.code})) << c.message;
     }
 }
 
@@ -422,6 +392,6 @@ TEST(OleCheck, TrimsTheSystemsTextAtTheEnd) {
         g_systemText = c.systemText;
         Raised raised = RaisedBy([] { vcl::OleCheck(static_cast<HRESULT>(0x80070005)); });
         const char* context = c.systemText ? c.systemText : "no text";
-        ExpectRaised(raised, {"EOleSysError", c.message, 0x80070005}, context);
+        EXPECT_EQ(raised, (Raised{"EOleSysError", c.message, 0x80070005})) << context;
     }
 }

@@ -16,15 +16,6 @@ std::vector<std::string> Components(const std::string& path) {
     return result;
 }
 
-std::string ErrorOf(void (*operation)(const std::string&), const std::string& path) {
-    try {
-        operation(path);
-    } catch (const vcl::Exception& error) {
-        return error.Message();
-    }
-    return "no error";
-}
-
 }  // namespace
 
 TEST(SplitPath, CutsAtEverySeparator) {
@@ -89,8 +80,9 @@ TEST(GetExistingDir, ResolvesRelativePathsAgainstTheCurrentDirectory) {
 }
 
 TEST(PathOperations, FailOnAnEmptyPathWithTheListsIndexError) {
-    EXPECT_EQ(ErrorOf([](const std::string& p) { GetExistingDir(p); }, ""), "List index out of bounds (0)");
-    EXPECT_EQ(ErrorOf(CreateDirPath, ""), "List index out of bounds (0)");
+    const Raised indexError{"EStringListError", "List index out of bounds (0)"};
+    EXPECT_EQ(RaisedBy([] { GetExistingDir(""); }), indexError);
+    EXPECT_EQ(RaisedBy([] { CreateDirPath(""); }), indexError);
 }
 
 TEST(CreateDirPath, CreatesEveryMissingDirectoryInOrder) {
@@ -125,15 +117,16 @@ TEST(CreateDirPath, CreatesRelativePathsBelowTheCurrentDirectory) {
 }
 
 TEST(CreateDirPath, FailsWhereADirectoryCanBeNeitherFoundNorCreated) {
+    const Raised invalidDirectory{"Exception", "Invalid directory"};
     TempDir temp;
-    EXPECT_EQ(ErrorOf(CreateDirPath, MissingDrive() + "\\X"), "Invalid directory");
+    EXPECT_EQ(RaisedBy([&] { CreateDirPath(MissingDrive() + "\\X"); }), invalidDirectory);
     CreateDirectoryA((temp / "P").c_str(), nullptr);
     WriteBytes(temp / "P\\f", "x");
-    EXPECT_EQ(ErrorOf(CreateDirPath, temp / "P\\f\\Q"), "Invalid directory");
+    EXPECT_EQ(RaisedBy([&] { CreateDirPath(temp / "P\\f\\Q"); }), invalidDirectory);
     EXPECT_TRUE(FileExists(temp / "P\\f"));
-    EXPECT_EQ(ErrorOf(CreateDirPath, temp / "N\\M\\bad<name\\Z"), "Invalid directory");
+    EXPECT_EQ(RaisedBy([&] { CreateDirPath(temp / "N\\M\\bad<name\\Z"); }), invalidDirectory);
     EXPECT_TRUE(DirExists(temp / "N\\M"));  // what was made before the failure stays
-    EXPECT_EQ(ErrorOf(CreateDirPath, "\\\\server\\share\\X"), "Invalid directory");
+    EXPECT_EQ(RaisedBy([&] { CreateDirPath("\\\\server\\share\\X"); }), invalidDirectory);
 }
 
 TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {

@@ -6,19 +6,14 @@
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
+using namespace testing_support;
 using namespace vcl;
 
 namespace {
 
 const char* const kTestKey = "Software\\SetupTests\\Registry";
 
-std::string ReadValue(const char* key, const char* name) {
-    char data[512] = {};
-    DWORD size = sizeof data, type = 0;
-    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS)
-        return "<missing>";
-    return type == REG_SZ ? std::string(data) : "<not REG_SZ>";
-}
+std::string ReadValue(const char* key, const char* name) { return RegistryValue(HKEY_CURRENT_USER, key, name); }
 
 class RegistryTest : public testing::Test {
 protected:
@@ -26,13 +21,8 @@ protected:
     void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\SetupTests"); }
 };
 
-std::string WriteError(TRegistry& registry, const char* name) {
-    try {
-        registry.WriteString(name, "value");
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "no error";
+Raised WriteError(TRegistry& registry, const char* name) {
+    return RaisedBy([&] { registry.WriteString(name, "value"); });
 }
 
 int openKeys = 0;
@@ -93,15 +83,17 @@ TEST_F(RegistryTest, OpensEachKeyBeneathTheRootAndClosesTheOneBefore) {
 TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
-    EXPECT_EQ(WriteError(registry, "InstallDir"), "Failed to set data for 'InstallDir'") << "no key open";
+    EXPECT_EQ(WriteError(registry, "InstallDir"), (Raised{"Exception", "Failed to set data for 'InstallDir'"}))
+        << "no key open";
     {
         platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(&platform::Services::RegCreateKeyExA,
                                                                       RefuseCreate);
         ASSERT_FALSE(registry.OpenKey(kTestKey));
         EXPECT_FALSE(registry.HasOpenKey());
-        EXPECT_EQ(WriteError(registry, "DisplayName"), "Failed to set data for 'DisplayName'");
+        EXPECT_EQ(WriteError(registry, "DisplayName"), (Raised{"Exception", "Failed to set data for 'DisplayName'"}));
     }
     ASSERT_TRUE(registry.OpenKey(kTestKey));
     platform::ScopedOverride<decltype(&::RegSetValueExA)> refuse(&platform::Services::RegSetValueExA, RefuseSetValue);
-    EXPECT_EQ(WriteError(registry, "UninstallString"), "Failed to set data for 'UninstallString'");
+    EXPECT_EQ(WriteError(registry, "UninstallString"),
+              (Raised{"Exception", "Failed to set data for 'UninstallString'"}));
 }

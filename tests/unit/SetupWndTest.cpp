@@ -25,12 +25,6 @@ std::unique_ptr<TSetupWnd> SetupWndWithWindowsDir(const char* windowsDir) {
     return std::make_unique<TSetupWnd>(*Application);
 }
 
-std::string ClassOf(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
 }  // namespace
 
 TEST(SetupWnd, FillsTheProductIntoCaptionAndNotice) {
@@ -66,21 +60,7 @@ TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
 
 TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
     TSetupWnd wnd(*Application);
-    RECT client;
-    GetClientRect(wnd.Handle(), &client);
-    EXPECT_EQ(client.right, 310);
-    EXPECT_EQ(client.bottom, 271);
-    LONG style = GetWindowLongA(wnd.Handle(), GWL_STYLE);
-    EXPECT_TRUE(style & WS_SYSMENU);
-    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
-
-    const struct {
-        TControl* control;
-        TControl* parent;
-        const char* windowClass;
-        int left, top, width, height;
-        const char* caption;
-    } cases[] = {
+    ExpectLaidOut(wnd, 310, 271, {
         {wnd.GroupBox1, nullptr, "Button", 8, 34, 293, 53, "Destination Folder"},
         {wnd.lbDest, wnd.GroupBox1, "Static", 12, 22, 189, 13, "C:\\Program Files\\Orvantis 2.0"},
         {wnd.btBrowse, wnd.GroupBox1, "Button", 206, 16, 75, 25, "&Browse..."},
@@ -91,21 +71,7 @@ TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
         {wnd.cbLaunch, nullptr, "Button", 8, 202, 141, 17, "Launch the application"},
         {wnd.btInstall, nullptr, "Button", 8, 237, 75, 25, "Install"},
         {wnd.btCancel, nullptr, "Button", 226, 237, 75, 25, "Cancel"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.control->Name());
-        HWND expectedParent = c.parent ? c.parent->Handle() : wnd.Handle();
-        EXPECT_EQ(GetParent(c.control->Handle()), expectedParent);
-        EXPECT_EQ(ClassOf(c.control->Handle()), c.windowClass);
-        RECT box;
-        GetWindowRect(c.control->Handle(), &box);
-        MapWindowPoints(nullptr, expectedParent, reinterpret_cast<POINT*>(&box), 2);
-        EXPECT_EQ(box.left, c.left);
-        EXPECT_EQ(box.top, c.top);
-        EXPECT_EQ(box.right - box.left, c.width);
-        EXPECT_EQ(box.bottom - box.top, c.height);
-        EXPECT_EQ(c.control->Caption(), c.caption);
-    }
+    });
     EXPECT_EQ(wnd.btBrowse->Anchors(), (std::vector<std::string>{"akRight", "akBottom"}));
     EXPECT_EQ(wnd.btInstall->Anchors(), (std::vector<std::string>{"akLeft", "akBottom"}));
     EXPECT_EQ(wnd.btCancel->Anchors(), (std::vector<std::string>{"akRight", "akBottom"}));

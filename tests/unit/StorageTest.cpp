@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <random>
-#include <typeinfo>
 
 #include "PayloadSupport.h"
 #include "TestSupport.h"
@@ -16,34 +15,11 @@ using namespace testing_support;
 
 namespace {
 
-struct Outcome {
-    std::string kind;  // "" when the extraction succeeded
-    std::string message;
-};
+// What an extraction raised; Success when it raised nothing.
+const Raised Success{};
 
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << (outcome.kind.empty() ? "success" : outcome.kind + " \"" + outcome.message + "\"");
-}
-
-bool operator==(const Outcome& a, const Outcome& b) { return a.kind == b.kind && a.message == b.message; }
-
-const Outcome Success{"", ""};
-
-Outcome Extract(const std::string& destDir) {
-    try {
-        ExtractSetupFiles(destDir);
-    } catch (const vcl::Exception& error) {
-        const std::type_info& kind = typeid(error);
-        for (auto [type, name] : {std::pair<const std::type_info*, const char*>{&typeid(vcl::EReadError), "EReadError"},
-                                  {&typeid(vcl::EWriteError), "EWriteError"},
-                                  {&typeid(vcl::EFCreateError), "EFCreateError"},
-                                  {&typeid(vcl::EResNotFound), "EResNotFound"},
-                                  {&typeid(vcl::ECompressionError), "ECompressionError"},
-                                  {&typeid(vcl::EDecompressionError), "EDecompressionError"}})
-            if (kind == *type) return {name, error.Message()};
-        return {kind.name(), error.Message()};
-    }
-    return Success;
+Raised Extract(const std::string& destDir) {
+    return RaisedBy([&] { ExtractSetupFiles(destDir); });
 }
 
 // The members of the payload that the tests start from; the first is larger
@@ -167,7 +143,7 @@ TEST(ExtractSetupFiles, EachFailureLeavesWhatWasWrittenAndASecondRunSucceeds) {
     const struct {
         const char* why;
         std::string payload;
-        Outcome outcome;
+        Raised outcome;
         std::vector<State> files;
     } cases[] = {
         {"data ends within the third Size", Compress(Record(Member(0)) + Record(Member(1)) + std::string("\x10\x00", 2)),
@@ -217,7 +193,7 @@ TEST(ExtractSetupFiles, AMemberFileInUseCannotBeCreatedUntilItIsFreed) {
     HANDLE inUse = CreateFileA(dest.File(1).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
 
-    EXPECT_EQ(Extract(dest.Path()), (Outcome{"EFCreateError", "Cannot create file " + dest.File(1)}));
+    EXPECT_EQ(Extract(dest.Path()), (Raised{"EFCreateError", "Cannot create file " + dest.File(1)}));
     CloseHandle(inUse);
     ExpectFiles(dest, {State::Complete, State::Untouched, State::Untouched}, "file in use");
 
@@ -229,7 +205,7 @@ TEST(ExtractSetupFiles, MissingFolderIsNamedInTheMessage) {
     TempDir temp;
     FakePayloadResource resource(Compress(ValidRecords()));
 
-    EXPECT_EQ(Extract(temp / "missing"), (Outcome{"EFCreateError", "Cannot create file " + temp / "missing\\Orvantis.exe"}));
+    EXPECT_EQ(Extract(temp / "missing"), (Raised{"EFCreateError", "Cannot create file " + temp / "missing\\Orvantis.exe"}));
 }
 
 namespace {
@@ -255,7 +231,7 @@ TEST(ExtractSetupFiles, AShortWriteFailsAndTheFileIsClosed) {
         platform::ScopedOverride<decltype(&::WriteFile)> disk(&platform::Services::WriteFile, WriteUntilDiskFull);
         diskSpace = Member(0).size() + 100;
 
-        EXPECT_EQ(Extract(dest.Path()), (Outcome{"EWriteError", "Stream write error"}));
+        EXPECT_EQ(Extract(dest.Path()), (Raised{"EWriteError", "Stream write error"}));
     }
     ExpectFiles(dest, {State::Complete, State::Prefix, State::Untouched}, "disk full");
     EXPECT_EQ(ReadBytes(dest.File(1)), Member(1).substr(0, 100));
@@ -267,7 +243,7 @@ TEST(ExtractSetupFiles, AShortWriteFailsAndTheFileIsClosed) {
 TEST(ExtractSetupFiles, MissingResourceCreatesNothing) {
     Destination dest;
 
-    EXPECT_EQ(Extract(dest.Path()), (Outcome{"EResNotFound", "Resource SETUPFILES not found"}));
+    EXPECT_EQ(Extract(dest.Path()), (Raised{"EResNotFound", "Resource SETUPFILES not found"}));
     ExpectFiles(dest, {State::Untouched, State::Untouched, State::Untouched}, "no resource");
 }
 
@@ -284,13 +260,13 @@ TEST(ExtractSetupFiles, DamagedPayloadsFailCleanly) {
         resource.Replace(payload);
         return Extract(dest.Path());
     };
-    auto knownFailure = [](const Outcome& outcome) {
-        return outcome == Outcome{"EReadError", "Stream read error"} || outcome == Outcome{"ECompressionError", "error"} ||
+    auto knownFailure = [](const Raised& outcome) {
+        return outcome == Raised{"EReadError", "Stream read error"} || outcome == Raised{"ECompressionError", "error"} ||
                (outcome.kind == "EReadError" && outcome.message.rfind("Invalid size -", 0) == 0);
     };
 
     for (std::size_t length = 0; length < valid.size(); length += length < 64 || valid.size() - length < 64 ? 1 : 7) {
-        Outcome outcome = extractAfresh(valid.substr(0, length));
+        Raised outcome = extractAfresh(valid.substr(0, length));
         ASSERT_TRUE(knownFailure(outcome)) << "cut to " << length << " bytes: " << outcome;
         for (int i = 0; i < 3; ++i) {
             if (!FileExists(dest / SetupFiles[i])) continue;
@@ -304,7 +280,7 @@ TEST(ExtractSetupFiles, DamagedPayloadsFailCleanly) {
         std::string payload = valid;
         std::size_t offset = random() % payload.size();
         payload[offset] = static_cast<char>(payload[offset] ^ (1 << random() % 8));
-        Outcome outcome = extractAfresh(payload);
+        Raised outcome = extractAfresh(payload);
         if (outcome == Success) {
             for (int i = 0; i < 3; ++i) ASSERT_EQ(ReadBytes(dest / SetupFiles[i]), members[i]) << "byte " << offset;
         } else {

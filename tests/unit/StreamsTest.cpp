@@ -34,16 +34,6 @@ private:
     std::size_t position_ = 0;
 };
 
-template <class Kind, class Action>
-std::string ErrorOf(Action action) {
-    try {
-        action();
-    } catch (const Kind& error) {
-        return error.Message();
-    }
-    return "no error of the expected kind";
-}
-
 }  // namespace
 
 TEST(TFileStream, CutsAnExistingFileAndSharesItWithNobodyWhileOpen) {
@@ -66,7 +56,8 @@ TEST(TFileStream, CutsAnExistingFileAndSharesItWithNobodyWhileOpen) {
 TEST(TFileStream, RefusalNamesTheFile) {
     TempDir temp;
     for (const std::string& path : {temp / "missing\\member.bin", temp.Path()}) {
-        EXPECT_EQ(ErrorOf<EFCreateError>([&] { TFileStream file(path, fmCreate); }), "Cannot create file " + path);
+        EXPECT_EQ(RaisedBy([&] { TFileStream file(path, fmCreate); }),
+                  (Raised{"EFCreateError", "Cannot create file " + path}));
     }
 }
 
@@ -79,11 +70,12 @@ TEST(TResourceStream, ReadsTheResourceInOrderThenWhatIsLeft) {
     EXPECT_EQ(stream.Read(&first[0], first.size()), 10u);
     EXPECT_EQ(stream.Read(&rest[0], rest.size()), form.size() - 10);
     EXPECT_EQ(first + rest.substr(0, form.size() - 10), form);
-    EXPECT_EQ(ErrorOf<EReadError>([&] { stream.ReadBuffer(&first[0], 1); }), "Stream read error");
+    EXPECT_EQ(RaisedBy([&] { stream.ReadBuffer(&first[0], 1); }), (Raised{"EReadError", "Stream read error"}));
 }
 
 TEST(TResourceStream, MissingResourceIsNamed) {
-    EXPECT_EQ(ErrorOf<EResNotFound>([] { TResourceStream stream("NOSUCHDATA"); }), "Resource NOSUCHDATA not found");
+    EXPECT_EQ(RaisedBy([] { TResourceStream stream("NOSUCHDATA"); }),
+              (Raised{"EResNotFound", "Resource NOSUCHDATA not found"}));
 }
 
 TEST(TDecompressionStream, InflatesInAnyPiecesThroughABoundedBufferAndStopsAtTheEnd) {
@@ -107,23 +99,24 @@ TEST(TDecompressionStream, SkipToEndVerifiesTheChecksum) {
     const std::string valid = Compress(MixedBytes(100000, 10));
     std::string mismatch = valid;
     mismatch.back() ^= 1;
+    const Raised damaged{"ECompressionError", "error"};
     const struct {
         const char* why;
         std::string stream;
-        std::string error;
+        Raised raised;
     } cases[] = {
-        {"valid", valid, "no error of the expected kind"},
-        {"valid, with bytes after its end", valid + "more", "no error of the expected kind"},
-        {"checksum mismatch", mismatch, "error"},
-        {"cut within the checksum", valid.substr(0, valid.size() - 1), "error"},
-        {"cut within the data", valid.substr(0, valid.size() / 2), "error"},
+        {"valid", valid, Raised{}},
+        {"valid, with bytes after its end", valid + "more", Raised{}},
+        {"checksum mismatch", mismatch, damaged},
+        {"cut within the checksum", valid.substr(0, valid.size() - 1), damaged},
+        {"cut within the data", valid.substr(0, valid.size() / 2), damaged},
     };
     for (const auto& c : cases) {
         TBytesStream source(c.stream);
         TDecompressionStream reader(source);
         char first[10];
         reader.ReadBuffer(first, sizeof first);
-        EXPECT_EQ(ErrorOf<ECompressionError>([&] { reader.SkipToEnd(); }), c.error) << c.why;
+        EXPECT_EQ(RaisedBy([&] { reader.SkipToEnd(); }), c.raised) << c.why;
     }
 }
 
@@ -131,5 +124,5 @@ TEST(TDecompressionStream, DamagedDataIsACompressionErrorWhenRead) {
     TBytesStream source("this is not a zlib stream");
     TDecompressionStream reader(source);
     char buffer[4];
-    EXPECT_EQ(ErrorOf<ECompressionError>([&] { reader.Read(buffer, sizeof buffer); }), "error");
+    EXPECT_EQ(RaisedBy([&] { reader.Read(buffer, sizeof buffer); }), (Raised{"ECompressionError", "error"}));
 }

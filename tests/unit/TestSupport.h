@@ -1,11 +1,17 @@
 // Helpers shared by the unit tests: scratch folders on the Wine drive, file
-// contents, the current directory, and a recorder for message boxes.
+// contents, the current directory, registry values, the errors that actions
+// raise, a recorder for message boxes, keys pressed through the message loop
+// and the layout of forms.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "vcl/Forms.h"
 
 namespace testing_support {
 
@@ -45,6 +51,22 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// A string value of the registry; "<missing>" when there is none, and
+// "<not REG_SZ>" when the value is of another type.
+std::string RegistryValue(HKEY root, const std::string& key, const char* name);
+
+// What an action raised: the error's kind (its class name), its message and,
+// for the kinds that carry one, its code. Nothing raised is the kind
+// "nothing".
+struct Raised {
+    std::string kind = "nothing";
+    std::string message;
+    std::uint32_t code = 0;
+};
+bool operator==(const Raised& a, const Raised& b);
+std::ostream& operator<<(std::ostream& out, const Raised& raised);
+Raised RaisedBy(const std::function<void()>& action);
+
 struct MessageBoxCall {
     HWND owner;
     std::string text;
@@ -66,8 +88,28 @@ private:
     platform::ScopedOverride<decltype(&::MessageBoxA)> override_;
 };
 
-// Sends a key press (down and up) to the focused window through the
+// Posts a key press (down and up) to the focused window, for a message loop
+// that runs later, such as a modal form's.
+void PostKeyToFocus(WPARAM key);
+// Posts a key press to the focused window and dispatches it through the
 // application's message loop.
 void PressKey(WPARAM key);
+// Presses Alt and a letter on the focused window through the message loop.
+void PressAlt(char letter);
+
+// Where a control stands and what it shows.
+struct ControlLayout {
+    vcl::TControl* control;
+    vcl::TControl* parent;  // null: the form itself
+    const char* windowClass;
+    int left, top, width, height;
+    const char* caption;
+};
+
+// Checks a form's frame (a dialog border: a close button, no minimise or
+// maximise button, fixed size), its client area and each control's window
+// class, parent, position and size in the parent's client area, and caption.
+void ExpectLaidOut(const vcl::TForm& form, int clientWidth, int clientHeight,
+                   const std::vector<ControlLayout>& controls);
 
 }  // namespace testing_support
