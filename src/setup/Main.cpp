@@ -42,7 +42,9 @@ namespace {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Records the installation folder under the product's key and the product in
-// the system's list of installed programs.
+// the system's list of installed programs. Whether a key opens is not asked:
+// a key that cannot be opened leaves none open, and the write that follows
+// then fails with the name of its value, which is the error the user sees.
 void RecordInstallation(const std::string& dest) {
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -70,6 +72,9 @@ const ShortcutChoice kShortcutChoices[] = {
 }  // namespace
 
 void TSetupWnd::btInstallClick(TObject*) {
+    // Whatever goes wrong along the folder (an empty path, a missing drive, a
+    // file in the way, no right to create), the user learns one thing: the
+    // folder cannot be used.
     try {
         CreateDirPath(lbDest->Caption());
     } catch (...) {

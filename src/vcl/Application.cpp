@@ -142,6 +142,9 @@ void TApplication::Dispatch(MSG& msg) {
 void TApplication::ShowException(const std::exception& error) {
     auto* vclError = dynamic_cast<const Exception*>(&error);
     std::string text = vclError ? vclError->Message() : error.what();
+    // A message that ends in a letter or a digit gets its full stop; one that
+    // ends in a character at or before the full stop in the code table (an
+    // apostrophe, a bracket, a full stop of its own) is shown as it stands.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     ShowMessageBox(text, MB_OK | MB_ICONERROR);
 }

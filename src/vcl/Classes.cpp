@@ -10,7 +10,7 @@ namespace vcl {
 TResourceBytes LoadOwnResource(const char* name) {
     const platform::Services& os = platform::services();
     HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC info = os.FindResourceA(module, name, MAKEINTRESOURCEA(10));
+    HRSRC info = os.FindResourceA(module, name, RT_RCDATA);
     HGLOBAL loaded = info ? os.LoadResource(module, info) : nullptr;
     const void* data = loaded ? os.LockResource(loaded) : nullptr;
     if (!data) throw EResNotFound(Format("Resource %s not found", name));

@@ -20,7 +20,7 @@ HRSRC FakeInfo() { return reinterpret_cast<HRSRC>(&fakeResource); }
 HGLOBAL FakeHandle() { return reinterpret_cast<HGLOBAL>(&fakeResource); }
 
 HRSRC WINAPI FindFake(HMODULE module, LPCSTR name, LPCSTR type) {
-    if (!IS_INTRESOURCE(name) && lstrcmpiA(name, "SETUPFILES") == 0 && type == MAKEINTRESOURCEA(10))
+    if (!IS_INTRESOURCE(name) && lstrcmpiA(name, "SETUPFILES") == 0 && type == RT_RCDATA)
         return FakeInfo();
     return ::FindResourceA(module, name, type);
 }
