@@ -63,7 +63,7 @@ struct ShortcutChoice {
     bool minimized;
 };
 
-const ShortcutChoice kShortcutChoices[] = {
+const ShortcutChoice ShortcutChoices[] = {
     {&TSetupWnd::cbStartup, CSIDL_STARTUP, true},
     {&TSetupWnd::cbStart, CSIDL_STARTMENU, false},
     {&TSetupWnd::cbDesktop, CSIDL_DESKTOP, false},
@@ -83,7 +83,7 @@ void TSetupWnd::btInstallClick(TObject*) {
     ExtractSetupFiles(lbDest->Caption());
     RecordInstallation(lbDest->Caption());
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
-    for (const ShortcutChoice& choice : kShortcutChoices) {
+    for (const ShortcutChoice& choice : ShortcutChoices) {
         if ((this->*choice.box)->Checked())
             CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
     }

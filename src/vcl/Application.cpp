@@ -8,7 +8,7 @@ TApplication* Application = nullptr;
 
 namespace {
 
-const char* const kApplicationClass = "TApplication";
+const char* const ApplicationClass = "TApplication";
 
 struct DisableContext {
     HWND except;
@@ -39,8 +39,8 @@ TaskWindowsDisabler::~TaskWindowsDisabler() {
 
 TApplication::TApplication() {
     comInitialized_ = SUCCEEDED(platform::services().CoInitialize(nullptr));
-    RegisterWindowClass(kApplicationClass, WindowProc);
-    handle_ = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    RegisterWindowClass(ApplicationClass, WindowProc);
+    handle_ = CreateWindowExA(0, ApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     Application = this;

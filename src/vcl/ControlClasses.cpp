@@ -18,7 +18,7 @@ struct ControlClass {
     std::unique_ptr<TControl> (*make)();
 };
 
-const ControlClass kControlClasses[] = {
+const ControlClass KnownControlClasses[] = {
     {"TLabel", Make<TLabel>},
     {"TButton", Make<TButton>},
     {"TCheckBox", Make<TCheckBox>},
@@ -32,7 +32,7 @@ const ControlClass kControlClasses[] = {
 }  // namespace
 
 std::unique_ptr<TControl> NewControl(const std::string& className) {
-    for (const ControlClass& controlClass : kControlClasses)
+    for (const ControlClass& controlClass : KnownControlClasses)
         if (className == controlClass.name) return controlClass.make();
     throw EFormError(Format("Unknown control class %s", className.c_str()));
 }

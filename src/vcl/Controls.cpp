@@ -7,7 +7,7 @@ namespace vcl {
 namespace {
 
 // The program's icon resource, shown in the title bars and on the taskbar.
-const char* const kApplicationIcon = "MAINICON";
+const char* const ApplicationIcon = "MAINICON";
 
 }  // namespace
 
@@ -17,7 +17,7 @@ void RegisterWindowClass(const char* name, WNDPROC procedure) {
     if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &windowClass)) return;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(windowClass.hInstance, kApplicationIcon);
+    windowClass.hIcon = LoadIconA(windowClass.hInstance, ApplicationIcon);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;

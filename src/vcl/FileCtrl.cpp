@@ -10,9 +10,9 @@ namespace vcl {
 
 namespace {
 
-const int kIndent = 8;
-const int kGlyphWidth = 14;
-const int kDropDownItems = 8;
+const int Indent = 8;
+const int GlyphWidth = 14;
+const int DropDownItems = 8;
 
 std::string CurrentDirectory() {
     char path[MAX_PATH] = {};
@@ -67,7 +67,7 @@ void DrawFolderGlyph(HDC dc, int left, int top, bool open) {
     platform::SelectedObject drawingPen(dc, pen.Get());
     platform::SelectedObject fillingBrush(dc, brush.Get());
     Rectangle(dc, left, top, left + 6, top + 3);
-    Rectangle(dc, left, top + 2, left + kGlyphWidth, top + 11);
+    Rectangle(dc, left, top + 2, left + GlyphWidth, top + 11);
 }
 
 }  // namespace
@@ -151,11 +151,11 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     const Entry& entry = entries_[item.itemID];
     const bool selected = item.itemState & ODS_SELECTED;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    const int glyphLeft = item.rcItem.left + 2 + entry.level * kIndent;
+    const int glyphLeft = item.rcItem.left + 2 + entry.level * Indent;
     const int itemHeight = item.rcItem.bottom - item.rcItem.top;
     DrawFolderGlyph(item.hDC, glyphLeft, item.rcItem.top + (itemHeight - 11) / 2, entry.open);
     RECT text = item.rcItem;
-    text.left = glyphLeft + kGlyphWidth + 4;
+    text.left = glyphLeft + GlyphWidth + 4;
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     DrawTextA(item.hDC, entry.name.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -191,7 +191,7 @@ void TDriveComboBox::FitClosedHeight() {
         GetWindowRect(Handle(), &closed);
         return static_cast<int>(closed.bottom - closed.top);
     };
-    const int listHeight = kDropDownItems * static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0)) + 2;
+    const int listHeight = DropDownItems * static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0)) + 2;
     SetWindowPos(Handle(), nullptr, 0, 0, Width(), Height() + listHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height());
     const int frame = closedHeight() - Height();

@@ -10,8 +10,8 @@ namespace vcl {
 
 namespace {
 
-const char* const kFormClass = "TForm";
-const int kFirstControlId = 100;
+const char* const FormClass = "TForm";
+const int FirstControlId = 100;
 
 // Where a control stands in the tab order of its parent: controls that never
 // take the focus come first, a text with an accelerator just before the
@@ -47,7 +47,7 @@ TForm::~TForm() {
 TForm* TForm::FromWindow(HWND window) {
     char className[16] = {};
     if (!window || !GetClassNameA(window, className, sizeof className)) return nullptr;
-    if (std::string(className) != kFormClass) return nullptr;
+    if (std::string(className) != FormClass) return nullptr;
     return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
@@ -84,12 +84,12 @@ void TForm::SetProperty(const std::string& name, const FormValue& value) {
 }
 
 void TForm::CreateWindowHandle() {
-    RegisterWindowClass(kFormClass, WindowProc);
+    RegisterWindowClass(FormClass, WindowProc);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
     RECT frame = {0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    handle_ = CreateWindowExA(exStyle, kFormClass, caption_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    handle_ = CreateWindowExA(exStyle, FormClass, caption_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, owner_.Handle(), nullptr,
                               GetModuleHandleA(nullptr), nullptr);
     if (!handle_) throw EFormError("The form's window cannot be created");
@@ -105,7 +105,7 @@ void TForm::CreateControls(const FormObject& object, TControl* parent) {
         std::unique_ptr<TControl> control = NewControl(child.className);
         control->Setup(child.name, parent, *this);
         for (const auto& property : child.properties) control->SetProperty(property.first, property.second);
-        control->CreateHandle(font_.Get(), kFirstControlId + static_cast<int>(controls_.size()));
+        control->CreateHandle(font_.Get(), FirstControlId + static_cast<int>(controls_.size()));
         TControl* created = control.get();
         controls_.push_back(std::move(control));
         CreateControls(child, created);

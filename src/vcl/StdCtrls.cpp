@@ -81,12 +81,12 @@ void TCheckBox::SetChecked(bool checked) {
 namespace {
 
 // The group box's own window procedure, kept to pass on what it does not forward.
-const char* const kGroupBoxProc = "vcl.GroupBoxProc";
+const char* const GroupBoxProcProperty = "vcl.GroupBoxProc";
 
 // Notifications and colour requests of the controls inside a group box go
 // on to the form, as they would from controls placed on it directly.
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto original = reinterpret_cast<WNDPROC>(GetPropA(window, kGroupBoxProc));
+    auto original = reinterpret_cast<WNDPROC>(GetPropA(window, GroupBoxProcProperty));
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
@@ -102,7 +102,7 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_NCDESTROY:
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropA(window, kGroupBoxProc);
+        RemovePropA(window, GroupBoxProcProperty);
         break;
     }
     return CallWindowProcA(original, window, message, wParam, lParam);
@@ -112,7 +112,7 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 void TGroupBox::AfterCreate() {
     LONG_PTR original = SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
-    SetPropA(Handle(), kGroupBoxProc, reinterpret_cast<HANDLE>(original));
+    SetPropA(Handle(), GroupBoxProcProperty, reinterpret_cast<HANDLE>(original));
 }
 
 void TStaticText::SetProperty(const std::string& name, const FormValue& value) {

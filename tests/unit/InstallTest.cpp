@@ -13,9 +13,9 @@ using namespace vcl;
 
 namespace {
 
-const char* const kProductKey = "Software\\Halvenor\\Orvantis 2.0";
-const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvantis 2.0";
-const char* const kMembers[] = {"Orvantis.exe", "OrvanHook.dll", "Uninstall.exe"};
+const char* const ProductKey = "Software\\Halvenor\\Orvantis 2.0";
+const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvantis 2.0";
+const char* const Members[] = {"Orvantis.exe", "OrvanHook.dll", "Uninstall.exe"};
 
 std::string RegistryValue(const char* key, const char* name) {
     return testing_support::RegistryValue(HKEY_LOCAL_MACHINE, key, name);
@@ -57,8 +57,8 @@ protected:
     }
 
     static void ClearProduct() {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProductKey);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ProductKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, UninstallKey);
         for (int id : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}) DeleteFileA(LinkIn(id).c_str());
     }
 
@@ -82,10 +82,10 @@ protected:
 TEST_F(InstallTest, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
     const std::string dest = temp_ / "Program Files\\Orvantis 2.0";
     PressInstall(dest);
-    for (const char* member : kMembers) EXPECT_TRUE(FileExists(dest + "\\" + member)) << member;
-    EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), dest);
-    EXPECT_EQ(RegistryValue(kUninstallKey, "DisplayName"), "Orvantis 2.0");
-    EXPECT_EQ(RegistryValue(kUninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
+    for (const char* member : Members) EXPECT_TRUE(FileExists(dest + "\\" + member)) << member;
+    EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
+    EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), "Orvantis 2.0");
+    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
     EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTUP)));
     EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTMENU)));
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_DESKTOP)));
@@ -115,8 +115,8 @@ TEST_F(InstallTest, UsesTheDestinationExactlyAsTheFieldHoldsIt) {
     const std::string dest = temp_ / "trailing\\";
     PressInstall(dest);
     EXPECT_TRUE(FileExists(dest + "\\Orvantis.exe"));
-    EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), dest);
-    EXPECT_EQ(RegistryValue(kUninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
+    EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
+    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
     EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\Orvantis.exe\" show=5"}));
 }
 
@@ -126,7 +126,7 @@ TEST_F(InstallTest, ReportsAnUnusableDestinationAndCreatesNothing) {
         ASSERT_EQ(boxes_.Calls().size(), 1u) << dest;
         EXPECT_EQ(boxes_.Calls().back().text, "Invalid destination folder.");
         EXPECT_EQ(boxes_.Calls().back().flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
-        EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), "<missing>");
+        EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), "<missing>");
         EXPECT_TRUE(WindowOpen()) << "the window stays for another try";
         EXPECT_EQ(wnd_->lbDest->Caption(), dest);
         boxes_.Clear();
@@ -157,8 +157,8 @@ TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
         const char* key;
         const char* message;
     } cases[] = {
-        {kProductKey, "Failed to set data for 'InstallDir'"},
-        {kUninstallKey, "Failed to set data for 'DisplayName'"},
+        {ProductKey, "Failed to set data for 'InstallDir'"},
+        {UninstallKey, "Failed to set data for 'DisplayName'"},
     };
     for (const auto& c : cases) {
         refusedKey = c.key;
@@ -171,7 +171,7 @@ TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
         EXPECT_TRUE(WindowOpen());
         boxes_.Clear();
     }
-    EXPECT_EQ(RegistryValue(kProductKey, "InstallDir"), temp_ / "dest") << "written before the second key failed";
+    EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), temp_ / "dest") << "written before the second key failed";
 }
 
 TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {

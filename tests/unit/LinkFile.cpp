@@ -8,15 +8,15 @@ namespace testing_support {
 
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 0x4C;
-constexpr size_t kFlagsOffset = 0x14;
-constexpr size_t kShowCommandOffset = 0x3C;
+constexpr std::uint32_t HeaderSize = 0x4C;
+constexpr size_t FlagsOffset = 0x14;
+constexpr size_t ShowCommandOffset = 0x3C;
 
 // The header's class id {00021401-0000-0000-C000-000000000046}, as stored.
-const unsigned char kLinkClassId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+const unsigned char LinkClassId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
-constexpr std::uint32_t kVolumeIdAndLocalBasePath = 1u << 0;
+constexpr std::uint32_t VolumeIdAndLocalBasePath = 1u << 0;
 
 // Little-endian reads that fail on a file cut short.
 class Reader {
@@ -65,7 +65,7 @@ std::optional<std::string> ReadLinkInfo(const Reader& in, size_t& at) {
     const size_t start = at;
     const std::uint32_t size = in.U32(start);
     at += size;
-    if (!(in.U32(start + 8) & kVolumeIdAndLocalBasePath)) return std::nullopt;
+    if (!(in.U32(start + 8) & VolumeIdAndLocalBasePath)) return std::nullopt;
     return in.CString(start + in.U32(start + 16)) + in.CString(start + in.U32(start + 24));
 }
 
@@ -92,27 +92,27 @@ std::string ReadCountedString(const Reader& in, size_t& at, bool unicode) {
 
 LinkFile ParseLinkFile(const std::string& bytes) {
     Reader in(bytes);
-    const std::string classId(std::begin(kLinkClassId), std::end(kLinkClassId));
-    if (in.U32(0) != kHeaderSize || in.Bytes(4, 16) != classId)
+    const std::string classId(std::begin(LinkClassId), std::end(LinkClassId));
+    if (in.U32(0) != HeaderSize || in.Bytes(4, 16) != classId)
         throw std::runtime_error("not a shell link");
     LinkFile link;
-    link.flags = in.U32(kFlagsOffset);
-    link.showCommand = in.U32(kShowCommandOffset);
+    link.flags = in.U32(FlagsOffset);
+    link.showCommand = in.U32(ShowCommandOffset);
 
-    size_t at = kHeaderSize;
-    if (link.flags & kHasTargetIdList) at += 2 + in.U16(at);
-    if (link.flags & kHasLinkInfo) link.localPath = ReadLinkInfo(in, at);
+    size_t at = HeaderSize;
+    if (link.flags & HasTargetIdList) at += 2 + in.U16(at);
+    if (link.flags & HasLinkInfo) link.localPath = ReadLinkInfo(in, at);
 
-    const bool unicode = link.flags & kIsUnicode;
+    const bool unicode = link.flags & IsUnicode;
     const struct {
         std::uint32_t flag;
         std::optional<std::string> LinkFile::*field;
     } strings[] = {
-        {kHasName, &LinkFile::description},
-        {kHasRelativePath, &LinkFile::relativePath},
-        {kHasWorkingDir, &LinkFile::workingDirectory},
-        {kHasArguments, &LinkFile::arguments},
-        {kHasIconLocation, &LinkFile::iconLocation},
+        {HasName, &LinkFile::description},
+        {HasRelativePath, &LinkFile::relativePath},
+        {HasWorkingDir, &LinkFile::workingDirectory},
+        {HasArguments, &LinkFile::arguments},
+        {HasIconLocation, &LinkFile::iconLocation},
     };
     for (const auto& s : strings)
         if (link.flags & s.flag) link.*s.field = ReadCountedString(in, at, unicode);

@@ -26,14 +26,14 @@ struct LinkFile {
 
 // Link flags of the header.
 enum : std::uint32_t {
-    kHasTargetIdList = 1u << 0,
-    kHasLinkInfo = 1u << 1,
-    kHasName = 1u << 2,
-    kHasRelativePath = 1u << 3,
-    kHasWorkingDir = 1u << 4,
-    kHasArguments = 1u << 5,
-    kHasIconLocation = 1u << 6,
-    kIsUnicode = 1u << 7,
+    HasTargetIdList = 1u << 0,
+    HasLinkInfo = 1u << 1,
+    HasName = 1u << 2,
+    HasRelativePath = 1u << 3,
+    HasWorkingDir = 1u << 4,
+    HasArguments = 1u << 5,
+    HasIconLocation = 1u << 6,
+    IsUnicode = 1u << 7,
 };
 
 // Reads the bytes of a link file; throws std::runtime_error when they are not

@@ -17,7 +17,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr std::uint32_t kOtherStrings = kHasRelativePath | kHasWorkingDir | kHasArguments | kHasIconLocation;
+constexpr std::uint32_t OtherStrings = HasRelativePath | HasWorkingDir | HasArguments | HasIconLocation;
 
 LinkFile ReadLink(const std::string& path) { return ParseLinkFile(ReadBytes(path)); }
 
@@ -76,7 +76,7 @@ TEST_F(LinkFolder, RecordsTargetDescriptionAndShowCommand) {
         EXPECT_EQ(link.showCommand, c.showCommand) << c.file;
         EXPECT_EQ(link.description, c.description) << c.file;
         EXPECT_EQ(link.localPath, program_) << c.file;
-        EXPECT_EQ(link.flags & kOtherStrings, 0u) << c.file;
+        EXPECT_EQ(link.flags & OtherStrings, 0u) << c.file;
     }
 }
 
@@ -258,7 +258,7 @@ public:
 
 FakeShellLink* g_fake = nullptr;
 
-const char* const kProgram = "C:\\Orvantis\\Orvantis.exe";
+const char* const Program = "C:\\Orvantis\\Orvantis.exe";
 
 HRESULT WINAPI CreateFake(REFCLSID, LPUNKNOWN, DWORD, REFIID iid, LPVOID* out) {
     ++g_fake->creations;
@@ -306,7 +306,7 @@ TEST_F(FakeLinkObject, ReleasesEveryReferenceOnEveryWayOut) {
         fake_.refuseShellLink = c.refuseShellLink;
         fake_.refusePersistFile = c.refusePersistFile;
         fake_.saveResult = c.saveResult;
-        Raised raised = RaisedBy([] { CreateLink(kProgram, "C:\\Orvantis.lnk", "Orvantis", true); });
+        Raised raised = RaisedBy([] { CreateLink(Program, "C:\\Orvantis.lnk", "Orvantis", true); });
         EXPECT_EQ(raised, c.expected) << c.way;
         EXPECT_EQ(fake_.creations, 1) << c.way;
         EXPECT_EQ(fake_.addRefs, c.referencesObtained) << c.way;
@@ -326,7 +326,7 @@ TEST_F(FakeLinkObject, MakesNoLinkForAFolderWithoutAPathOnDisk) {
         {CSIDL_DRIVES, {"Exception", "Special folder 17 is not a file-system folder"}},
     };
     for (const auto& c : cases) {
-        Raised raised = RaisedBy([&] { CreateSpecialFolderLink(kProgram, "Orvantis", c.folderId, false); });
+        Raised raised = RaisedBy([&] { CreateSpecialFolderLink(Program, "Orvantis", c.folderId, false); });
         EXPECT_EQ(raised, c.expected) << "folder id " + std::to_string(c.folderId);
     }
     EXPECT_EQ(fake_.creations, 0);

@@ -11,7 +11,7 @@ using namespace vcl;
 
 namespace {
 
-const char* const kTestKey = "Software\\SetupTests\\Registry";
+const char* const TestKey = "Software\\SetupTests\\Registry";
 
 std::string ReadValue(const char* key, const char* name) { return RegistryValue(HKEY_CURRENT_USER, key, name); }
 
@@ -51,15 +51,15 @@ TEST_F(RegistryTest, CreatesTheKeyAndWritesStringValues) {
     {
         TRegistry registry;
         registry.SetRootKey(HKEY_CURRENT_USER);
-        ASSERT_TRUE(registry.OpenKey(kTestKey));
+        ASSERT_TRUE(registry.OpenKey(TestKey));
         registry.WriteString("Name", "first");
         registry.WriteString("Other", "kept");
         registry.WriteString("Name", "C:\\Program Files\\Orvantis 2.0");
         registry.WriteString("Empty", "");
     }
-    EXPECT_EQ(ReadValue(kTestKey, "Name"), "C:\\Program Files\\Orvantis 2.0");
-    EXPECT_EQ(ReadValue(kTestKey, "Other"), "kept");
-    EXPECT_EQ(ReadValue(kTestKey, "Empty"), "");
+    EXPECT_EQ(ReadValue(TestKey, "Name"), "C:\\Program Files\\Orvantis 2.0");
+    EXPECT_EQ(ReadValue(TestKey, "Other"), "kept");
+    EXPECT_EQ(ReadValue(TestKey, "Empty"), "");
 }
 
 TEST_F(RegistryTest, OpensEachKeyBeneathTheRootAndClosesTheOneBefore) {
@@ -88,11 +88,11 @@ TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
     {
         platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(&platform::Services::RegCreateKeyExA,
                                                                       RefuseCreate);
-        ASSERT_FALSE(registry.OpenKey(kTestKey));
+        ASSERT_FALSE(registry.OpenKey(TestKey));
         EXPECT_FALSE(registry.HasOpenKey());
         EXPECT_EQ(WriteError(registry, "DisplayName"), (Raised{"Exception", "Failed to set data for 'DisplayName'"}));
     }
-    ASSERT_TRUE(registry.OpenKey(kTestKey));
+    ASSERT_TRUE(registry.OpenKey(TestKey));
     platform::ScopedOverride<decltype(&::RegSetValueExA)> refuse(&platform::Services::RegSetValueExA, RefuseSetValue);
     EXPECT_EQ(WriteError(registry, "UninstallString"),
               (Raised{"Exception", "Failed to set data for 'UninstallString'"}));
