@@ -7,6 +7,7 @@ packages=(
   cmake make g++ zlib1g-dev googletest python3
   g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64 libz-mingw-w64-dev
   wine64 fonts-wine xvfb xauth xdotool imagemagick x11-utils
+  osslsigncode openssl
 )
 
 missing=()

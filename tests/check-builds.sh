@@ -7,6 +7,9 @@
 #                        build folder in them)
 #   stub-size            the 32-bit setup.exe, the stub that every download
 #                        pays for, is at most 224 KiB
+#   signing              setup.exe is unsigned by default; built again with
+#                        SETUP_SIGN_PFX (a throwaway self-signed certificate)
+#                        it carries a SHA-256 signature that verifies
 # Exits non-zero when a check fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -61,5 +64,33 @@ if [ -f "$stub" ]; then
   report stub-size "$verdict" "$stub is $size bytes (limit $stub_limit)"
 else
   report stub-size failed "no 32-bit setup.exe was built"
+fi
+# signed_by PROGRAM CERTIFICATE: osslsigncode verifies a SHA-256 signature
+# made with the certificate.
+signed_by() {
+  local output
+  output=$(osslsigncode verify -in "$1" -CAfile "$2" 2>&1) &&
+    grep -q "Signature verification: ok" <<<"$output" &&
+    grep -qE "Message digest algorithm *: SHA256" <<<"$output"
+}
+
+unsigned=$scratch/first/win32/setup.exe signed_dir=$scratch/second-build/win32
+keys=$scratch/signing
+mkdir -p "$keys"
+password=throwaway-$RANDOM
+if ! openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvantis test signer" \
+       -keyout "$keys/key.pem" -out "$keys/cert.pem" >/dev/null 2>&1 ||
+   ! openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/test.pfx" \
+       -passout "pass:$password" >/dev/null 2>&1; then
+  report signing failed "openssl could not make a test certificate"
+elif [ ! -f "$unsigned" ] || osslsigncode verify -in "$unsigned" >/dev/null 2>&1; then
+  report signing failed "the default build's $unsigned is not an unsigned program"
+elif ! { cmake "$signed_dir" "-DSETUP_SIGN_PFX=$PWD/$keys/test.pfx" &&
+         SETUP_SIGN_PASSWORD=$password cmake --build "$signed_dir" -j2 --target setup; } >"$keys/log" 2>&1; then
+  report signing failed "the signed build failed (log in $keys/log)"
+elif ! signed_by "$signed_dir/setup.exe" "$keys/cert.pem"; then
+  report signing failed "$signed_dir/setup.exe carries no SHA-256 signature that verifies"
+else
+  report signing passed "unsigned by default; signed with SETUP_SIGN_PFX, the signature verifies"
 fi
 exit $status
