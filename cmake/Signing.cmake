@@ -30,6 +30,6 @@ function(setup_sign target description)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/sign.sh ${OSSLSIGNCODE} $<TARGET_FILE:${target}> ${sign_pfx} ${description}
             "${SETUP_SIGN_TIMESTAMP_URL}"
-    COMMENT "Signing $<TARGET_FILE_NAME:${target}>"
+    COMMENT "Signing ${target}"
     VERBATIM)
 endfunction()
