@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake make g++ zlib1g-dev googletest python3
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64 libz-mingw-w64-dev
   wine64 fonts-wine xvfb xauth xdotool imagemagick x11-utils
+  osslsigncode openssl
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the host tools' tests, the unit tests
-# under Wine and the end-to-end tests of setup.exe on a virtual display.
+# Builds everything and runs every test: the checks of the shipped file (its
+# size, reproducible builds), the host tools' tests, the unit tests under Wine
+# and the end-to-end tests of setup.exe on a virtual display.
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,11 +16,12 @@ log=build/test-results.log
 : >"$log"
 status=0
 tests/check-pe.sh build/win32/setup.exe pei-i386 2>&1 | tee -a "$log" || status=1
+tests/check-builds.sh 2>&1 | tee -a "$log" || status=1
 ctest --test-dir build/host --output-on-failure 2>&1 | tee -a "$log" || status=1
 xvfb-run -a -s "-screen 0 1024x768x24" tests/run-wine-tests.sh build/win64 2>&1 | tee -a "$log" || status=1
 
 # One closing line over every suite above.
 awk '/tests passed, [0-9]+ tests? failed out of/ { failed += $4; total += $NF }
-     /^pe-check: (passed|failed)/ { total++; if ($2 == "failed") failed++ }
+     /^[a-z0-9-]+: (passed|failed)/ { total++; if ($2 ~ /^failed/) failed++ }
      END { printf "summary: %d passed, %d failed\n", total - failed, failed }' "$log"
 exit $status

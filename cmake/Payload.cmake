@@ -45,7 +45,6 @@ endif()
 
 if(SETUP_PAYLOAD)
   payload_absolute_path(payload_stream "${SETUP_PAYLOAD}")
-  add_custom_target(payload)
   set(SETUP_PAYLOAD_MEMBERS "")
 else()
   if(SETUP_MEMBERS)
@@ -73,18 +72,29 @@ else()
     DEPENDS ${members} ${member_targets} host_packer ${packer} ${payload_dir}/members.txt
     COMMENT "Packing the installer's payload"
     VERBATIM)
-  add_custom_target(payload DEPENDS ${payload_stream})
   set(SETUP_PAYLOAD_MEMBERS ${members})
 endif()
 
+# The file alignment of the programs that carry the payload, chosen from the
+# stream's size whenever the stream changes.
+set(payload_alignment ${payload_dir}/alignment.rsp)
+add_custom_command(OUTPUT ${payload_alignment}
+  COMMAND ${CMAKE_COMMAND} -DSTREAM=${payload_stream} -DOUTPUT=${payload_alignment}
+          -P ${CMAKE_CURRENT_LIST_DIR}/payload-alignment.cmake
+  DEPENDS ${payload_stream} ${CMAKE_CURRENT_LIST_DIR}/payload-alignment.cmake
+  VERBATIM)
+add_custom_target(payload DEPENDS ${payload_stream} ${payload_alignment})
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/payload.rc.in ${payload_dir}/payload.rc)
 
-# A program that carries the payload gets page-aligned sections in its file,
-# so that the loader maps the resource in place instead of copying it into
-# private memory (Wine copies sections that are not page-aligned).
+# A program that carries a large payload gets page-aligned sections in its
+# file, so that the loader maps the resource in place instead of copying it
+# into private memory (Wine copies sections that are not page-aligned); one
+# with a small payload gets the smaller file (payload-alignment.cmake).
 function(setup_embed_payload target)
   target_sources(${target} PRIVATE ${payload_dir}/payload.rc)
-  target_link_options(${target} PRIVATE -Wl,--file-alignment,4096)
+  target_link_options(${target} PRIVATE "@${payload_alignment}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${payload_alignment})
   set_source_files_properties(${payload_dir}/payload.rc TARGET_DIRECTORY ${target}
     PROPERTIES OBJECT_DEPENDS ${payload_stream})
   add_dependencies(${target} payload)

@@ -98,7 +98,7 @@ void CreateLink(const std::string& Target, const std::string& LinkFile, const st
     if (Minimized) link->SetShowCmd(SW_SHOWMINNOACTIVE);
     TComPtr<IPersistFile> file;
     OleCheck(link->QueryInterface(IID_IPersistFile, file.Out()));
-    OleCheck(file->Save(StringToOleStr(LinkFile).c_str(), TRUE));
+    OleCheck(file->Save(StringToOleStr(LinkFile).data(), TRUE));
 }
 
 void CreateSpecialFolderLink(const std::string& Target, const std::string& Name, int FolderId,

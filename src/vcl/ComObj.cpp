@@ -1,7 +1,5 @@
 #include "ComObj.h"
 
-#include <vector>
-
 namespace vcl {
 
 void OleCheck(HRESULT result) {
@@ -12,12 +10,11 @@ void OleCheck(HRESULT result) {
     throw EOleSysError(message, code);
 }
 
-std::wstring StringToOleStr(const std::string& text) {
+std::vector<wchar_t> StringToOleStr(const std::string& text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::vector<wchar_t> wide(static_cast<size_t>(length));
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    return std::wstring(wide.data());
+    std::vector<wchar_t> wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+    return wide;
 }
 
 }  // namespace vcl

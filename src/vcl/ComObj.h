@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "vcl/SysUtils.h"
@@ -71,7 +72,8 @@ private:
     T* memory_ = nullptr;
 };
 
-// An ANSI string as UTF-16, however long it is.
-std::wstring StringToOleStr(const std::string& text);
+// An ANSI string as zero-terminated UTF-16, however long it is. (A vector: the
+// library's wide string class would add 35 KB to the program for this alone.)
+std::vector<wchar_t> StringToOleStr(const std::string& text);
 
 }  // namespace vcl

@@ -16,15 +16,17 @@ std::string SysErrorMessage(std::uint32_t code) {
     return std::string(buffer, length);
 }
 
+// Formats with the C runtime of Windows itself: C++ programs otherwise get
+// MinGW's own C99 printf, which adds 24 KB to the program.
 std::string Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list measure;
     va_copy(measure, args);
-    int length = std::vsnprintf(nullptr, 0, format, measure);
+    int length = _vscprintf(format, measure);
     va_end(measure);
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+    if (length > 0) _vsnprintf(&text[0], text.size() + 1, format, args);
     va_end(args);
     return text;
 }

@@ -62,7 +62,8 @@ public:
 // characters and full stops; empty when the system has none.
 std::string SysErrorMessage(std::uint32_t code);
 
-// printf-style formatting into a new string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style formatting into a new string, with the conversions of the
+// Windows C runtime.
+std::string Format(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));
 
 }  // namespace vcl

@@ -1,0 +1,35 @@
+// The standard library reports its errors (a position out of range, a
+// container grown past its maximum, ...) through these functions. Its own
+// versions build the standard exception classes, whose reference-counted
+// strings bring 45 KB of the library's older string code into the program.
+// These raise the class library's Exception with the same message instead,
+// which every handler here shows as it showed the standard one; allocation
+// and cast failures keep their standard classes, which hold no string.
+#include <new>
+#include <typeinfo>
+
+#include "vcl/SysUtils.h"
+
+namespace std {
+
+void __throw_bad_exception() { throw bad_exception(); }
+void __throw_bad_alloc() { throw bad_alloc(); }
+void __throw_bad_array_new_length() { throw bad_array_new_length(); }
+void __throw_bad_cast() { throw bad_cast(); }
+void __throw_bad_typeid() { throw bad_typeid(); }
+
+void __throw_logic_error(const char* what) { throw vcl::Exception(what); }
+void __throw_domain_error(const char* what) { throw vcl::Exception(what); }
+void __throw_invalid_argument(const char* what) { throw vcl::Exception(what); }
+void __throw_length_error(const char* what) { throw vcl::Exception(what); }
+void __throw_out_of_range(const char* what) { throw vcl::Exception(what); }
+void __throw_runtime_error(const char* what) { throw vcl::Exception(what); }
+void __throw_range_error(const char* what) { throw vcl::Exception(what); }
+void __throw_overflow_error(const char* what) { throw vcl::Exception(what); }
+void __throw_underflow_error(const char* what) { throw vcl::Exception(what); }
+
+// The message names the failed check; its numbers are left out, since the
+// Windows C runtime does not know the library's size conversions.
+void __throw_out_of_range_fmt(const char* format, ...) { throw vcl::Exception(format); }
+
+}  // namespace std
