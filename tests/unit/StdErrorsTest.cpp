@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
 
 using namespace testing_support;
 
