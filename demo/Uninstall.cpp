@@ -31,6 +31,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -122,6 +123,13 @@ std::vector<std::string> KnownTrailingNames(std::string path) {
     return known;
 }
 
+// Whether a path that is not full names no drive ("Apps") or the same drive
+// as the full path given ("C:Apps" and "C:\\...").
+bool OnDriveOf(const std::string& relative, const std::string& full) {
+    return relative.size() < 2 || relative[1] != ':' ||
+           std::toupper(static_cast<unsigned char>(relative[0])) == std::toupper(static_cast<unsigned char>(full[0]));
+}
+
 bool EndsWithNames(const std::string& path, const std::vector<std::string>& tail) {
     std::vector<std::string> names = Names(path);
     if (tail.size() > names.size()) return false;
@@ -136,7 +144,7 @@ std::string InstalledUninstaller(const std::string& installDir) {
     std::string recorded = installDir + "\\" + UninstallerName;
     if (IsFullPath(recorded)) return Canonical(recorded);
     std::string self = OwnPath();
-    return EndsWithNames(self, KnownTrailingNames(recorded)) ? self : "";
+    return OnDriveOf(recorded, self) && EndsWithNames(self, KnownTrailingNames(recorded)) ? self : "";
 }
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }

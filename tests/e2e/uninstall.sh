@@ -117,6 +117,21 @@ expect "a foreign folder: the product key stays" reg_key_exists "$product_key"
 expect "a foreign folder: the shortcuts stay" test -f "${link_folders[0]}/$link_name"
 expect "a foreign folder: the user's files survive" decoys_intact "$drive_c/tools/Orvantis"
 
+# --- A drive-relative InstallDir names a folder of its own drive only: the
+# same folder names on another drive are not the installation.
+reset_all
+place_product "$drive_c/Apps" 'C:Apps'
+run_uninstaller "$drive_c/Apps/Uninstall.exe" "$drive_c/tools"
+expect "InstallDir 'C:Apps' on drive C: exit code 0" equals "$uninstall_status" 0
+expect_removed "InstallDir 'C:Apps' on drive C" "$drive_c/Apps"
+reset_all
+place_product "$r_drive/Apps" 'C:Apps'
+run_uninstaller "$r_drive/Apps/Uninstall.exe" "$drive_c/tools"
+expect "InstallDir 'C:Apps' on drive R: exit code 1" equals "$uninstall_status" 1
+for member in "${members[@]}"; do
+  expect "InstallDir 'C:Apps' on drive R: $member stays" test -f "$r_drive/Apps/$member"
+done
+
 # --- An InstallDir with a trailing separator: the installed uninstaller from
 # its own folder and from another one, and another copy of it.
 program_files_dir='C:\Program Files\Orvantis 2.0\'
