@@ -5,7 +5,9 @@
 // These raise the class library's Exception with the same message instead,
 // which every handler here shows as it showed the standard one; allocation
 // and cast failures keep their standard classes, which hold no string.
+#include <cstdarg>
 #include <new>
+#include <string>
 #include <typeinfo>
 
 #include "vcl/SysUtils.h"
@@ -28,8 +30,17 @@ void __throw_range_error(const char* what) { throw vcl::Exception(what); }
 void __throw_overflow_error(const char* what) { throw vcl::Exception(what); }
 void __throw_underflow_error(const char* what) { throw vcl::Exception(what); }
 
-// The message names the failed check; its numbers are left out, since the
-// Windows C runtime does not know the library's size conversions.
-void __throw_out_of_range_fmt(const char* format, ...) { throw vcl::Exception(format); }
+// The message names the failed check and the values it compared; the library
+// writes sizes with C99's %zu, which the Windows C runtime spells %Iu.
+void __throw_out_of_range_fmt(const char* format, ...) {
+    std::string windowsFormat = format;
+    for (size_t at = windowsFormat.find("%zu"); at != std::string::npos; at = windowsFormat.find("%zu", at))
+        windowsFormat.replace(at, 3, "%Iu");
+    va_list args;
+    va_start(args, format);
+    std::string message = vcl::FormatArgs(windowsFormat.c_str(), args);
+    va_end(args);
+    throw vcl::Exception(message);
+}
 
 }  // namespace std

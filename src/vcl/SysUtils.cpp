@@ -18,15 +18,20 @@ std::string SysErrorMessage(std::uint32_t code) {
 
 // Formats with the C runtime of Windows itself: C++ programs otherwise get
 // MinGW's own C99 printf, which adds 24 KB to the program.
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string FormatArgs(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
     int length = _vscprintf(format, measure);
     va_end(measure);
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     if (length > 0) _vsnprintf(&text[0], text.size() + 1, format, args);
+    return text;
+}
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatArgs(format, args);
     va_end(args);
     return text;
 }

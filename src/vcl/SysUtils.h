@@ -1,6 +1,7 @@
 // Errors that carry a message, and printf-style formatting of 8-bit strings.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -65,5 +66,7 @@ std::string SysErrorMessage(std::uint32_t code);
 // printf-style formatting into a new string, with the conversions of the
 // Windows C runtime.
 std::string Format(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));
+// The same for an argument list that the caller has started.
+std::string FormatArgs(const char* format, va_list args);
 
 }  // namespace vcl

@@ -36,8 +36,9 @@ TEST(StdErrors, ReachTheHandlersWithTheLibrarysMessage) {
         void (*operation)();
         const char* shown;
     } cases[] = {
-        {[] { (void)std::string("ab").at(2); },
-         "basic_string::at: __n (which is %zu) >= this->size() (which is %zu)"},
+        {[] { (void)std::string("ab").at(2); }, "basic_string::at: __n (which is 2) >= this->size() (which is 2)"},
+        {[] { (void)std::string("ab").substr(3); },
+         "basic_string::substr: __pos (which is 3) > this->size() (which is 2)"},
         {[] { std::vector<char>().reserve(std::vector<char>().max_size() + 1); }, "vector::reserve."},
         {[] { std::string text(NullText); }, "basic_string: construction from null is not valid."},
         // Allocation failures keep their standard classes and messages.
