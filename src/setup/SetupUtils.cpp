@@ -18,9 +18,9 @@ bool DirectoryExists(const std::string& path) {
 // How the user knows the special folders that the shortcuts go into.
 std::string SpecialFolderName(int folderId) {
     switch (folderId) {
-    case CSIDL_STARTUP: return "the Startup folder";
-    case CSIDL_STARTMENU: return "the Start Menu folder";
-    case CSIDL_DESKTOP: return "the Desktop folder";
+    case CSIDL_STARTUP: return "Startup folder";
+    case CSIDL_STARTMENU: return "Start Menu folder";
+    case CSIDL_DESKTOP: return "Desktop folder";
     default: return Format("special folder %d", folderId);
     }
 }
@@ -33,10 +33,10 @@ std::string SpecialFolderPath(int folderId) {
     TCoTaskMemPtr<ITEMIDLIST> items;
     const HRESULT found = platform::services().SHGetSpecialFolderLocation(nullptr, folderId, items.Out());
     if (FAILED(found))
-        throw EOleSysError("Cannot find " + SpecialFolderName(folderId), static_cast<std::uint32_t>(found));
+        throw EOleSysError("Cannot find the " + SpecialFolderName(folderId), static_cast<std::uint32_t>(found));
     char path[MAX_PATH] = {};
     if (!platform::services().SHGetPathFromIDListA(items.Get(), path))
-        throw Exception(Format("Special folder %d is not a file-system folder", folderId));
+        throw Exception("The " + SpecialFolderName(folderId) + " is not a file-system folder");
     return std::string(path, std::find(path, path + MAX_PATH, '\0'));
 }
 

@@ -21,12 +21,6 @@ std::string RegistryValue(const char* key, const char* name) {
     return testing_support::RegistryValue(HKEY_LOCAL_MACHINE, key, name);
 }
 
-std::string ShellFolder(int id) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
-}
-
 std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\Orvantis 2.0.lnk"; }
 
 std::vector<std::string>& Launched() {

@@ -157,10 +157,11 @@ BOOL WINAPI FolderPathFromTest(PCIDLIST_ABSOLUTE, LPSTR path) {
 
 namespace {
 
-// Moves the user's Startup folder aside for the object's lifetime.
+// Moves the user's Startup folder aside for the object's lifetime, and back
+// under its own name.
 class StartupFolderMissing {
 public:
-    StartupFolderMissing() : folder_(Environment("APPDATA") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup") {
+    StartupFolderMissing() : folder_(ShellFolder(CSIDL_STARTUP)) {
         moved_ = MoveFileA(folder_.c_str(), (folder_ + ".aside").c_str());
     }
     ~StartupFolderMissing() {
@@ -322,8 +323,8 @@ TEST_F(FakeLinkObject, MakesNoLinkForAFolderWithoutAPathOnDisk) {
         int folderId;
         Raised expected;
     } cases[] = {
-        {0xFF, {"EOleSysError", "Cannot find special folder 255", 0x80070057}},
-        {CSIDL_DRIVES, {"Exception", "Special folder 17 is not a file-system folder"}},
+        {0xFF, {"EOleSysError", "Cannot find the special folder 255", 0x80070057}},
+        {CSIDL_DRIVES, {"Exception", "The special folder 17 is not a file-system folder"}},
     };
     for (const auto& c : cases) {
         Raised raised = RaisedBy([&] { CreateSpecialFolderLink(Program, "Orvantis", c.folderId, false); });

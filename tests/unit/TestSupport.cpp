@@ -98,6 +98,12 @@ void RemoveTree(const std::string& path) {
     RemoveDirectoryA(path.c_str());
 }
 
+std::string ShellFolder(int folderId) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
 std::string RegistryValue(HKEY root, const std::string& key, const char* name) {
     char data[1024] = {};
     DWORD size = sizeof data, type = 0;

@@ -51,6 +51,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// The path of a shell special folder (a CSIDL value) as it stands now.
+std::string ShellFolder(int folderId);
+
 // A string value of the registry; "<missing>" when there is none, and
 // "<not REG_SZ>" when the value is of another type.
 std::string RegistryValue(HKEY root, const std::string& key, const char* name);
