@@ -57,7 +57,8 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
     // The taskbar button's Close reaches this window. It closes the main form
     // as the form's own close button does, rather than destroying the windows
     // and leaving the message loop running. While a modal window is shown,
-    // the window is disabled and the Close waits for it.
+    // the window is disabled and a Close is ignored, as for any disabled
+    // window: the modal window is closed first.
     if (message == WM_CLOSE) {
         if (Application && Application->handle_ == window && Application->mainForm_ && IsWindowEnabled(window))
             Application->mainForm_->Close();

@@ -8,7 +8,7 @@ other="Untitled - Notepad"
 
 ( exec "$WINE" notepad >/dev/null 2>&1 ) &
 other_pid=$!
-wait_for_window "$other" || echo "the other program's window did not appear"
+expect "another program's window is open" wait_for_window "$other"
 trap 'wt close "$other"; wait "$other_pid" 2>/dev/null' EXIT
 
 open_chooser() {

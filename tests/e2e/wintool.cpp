@@ -20,8 +20,10 @@
 
 namespace {
 
+// A visible top-level window with the title, of the kind the test accepts.
 struct TopLevelSearch {
     std::string title;
+    bool (*accepts)(HWND);
     HWND found;
 };
 
@@ -29,39 +31,30 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<TopLevelSearch*>(parameter);
     char text[512] = {};
     GetWindowTextA(window, text, sizeof text);
-    RECT box;
-    // The application's own window is visible but has no size: skip it.
-    if (search->title == text && IsWindowVisible(window) && GetWindowRect(window, &box) && !IsRectEmpty(&box)) {
+    if (search->title == text && IsWindowVisible(window) && search->accepts(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND FindTopLevel(const std::string& title) {
-    TopLevelSearch search{title, nullptr};
+HWND FindTopLevel(const std::string& title, bool (*accepts)(HWND)) {
+    TopLevelSearch search{title, accepts, nullptr};
     EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-// The taskbar shows a button for each visible top-level window that has no
-// owner and is no tool window, whatever its size.
-BOOL CALLBACK MatchTaskbarWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<TopLevelSearch*>(parameter);
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    if (search->title == text && IsWindowVisible(window) && !GetWindow(window, GW_OWNER) &&
-        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
+// A window the user sees: the application's own window is visible but has no
+// size.
+bool HasSize(HWND window) {
+    RECT box;
+    return GetWindowRect(window, &box) && !IsRectEmpty(&box);
 }
 
-HWND FindTaskbarWindow(const std::string& title) {
-    TopLevelSearch search{title, nullptr};
-    EnumWindows(MatchTaskbarWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+// The taskbar shows a button for each visible top-level window that has no
+// owner and is no tool window, whatever its size.
+bool HasTaskbarButton(HWND window) {
+    return !GetWindow(window, GW_OWNER) && !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
@@ -135,11 +128,11 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "hold") return Hold(argv[2]);
     if (command == "taskbar-close") {
-        HWND window = FindTaskbarWindow(argv[2]);
+        HWND window = FindTopLevel(argv[2], HasTaskbarButton);
         if (!window) return Fail("no taskbar window titled", argv[2]);
         return PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     }
-    HWND top = FindTopLevel(argv[2]);
+    HWND top = FindTopLevel(argv[2], HasSize);
     if (command == "visible") return top ? 0 : 1;
     if (!top) return Fail("no visible window titled", argv[2]);
     if (command == "close") return PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
