@@ -17,38 +17,39 @@
 
 namespace {
 
+struct TitleSearch {
+    std::string title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<TitleSearch*>(parameter);
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    RECT box;
+    // The application's own window is visible but has no size: skip it.
+    if (search->title == text && IsWindowVisible(window) && GetWindowRect(window, &box) &&
+        !IsRectEmpty(&box)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindTopLevel(const std::string& title) {
-    struct Search {
-        std::string title;
-        HWND found;
-    } search{title, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(parameter);
-            char text[512] = {};
-            GetWindowTextA(window, text, sizeof text);
-            RECT box;
-            // The application's own window is visible but has no size: skip it.
-            if (search->title == text && IsWindowVisible(window) && GetWindowRect(window, &box) &&
-                !IsRectEmpty(&box)) {
-                search->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TitleSearch search{title, nullptr};
+    EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK CollectControl(HWND window, LPARAM parameter) {
+    reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+    return TRUE;
 }
 
 std::vector<HWND> Controls(HWND top) {
     std::vector<HWND> result;
-    EnumChildWindows(
-        top,
-        [](HWND window, LPARAM parameter) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&result));
+    EnumChildWindows(top, CollectControl, reinterpret_cast<LPARAM>(&result));
     return result;
 }
 
