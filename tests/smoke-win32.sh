@@ -227,8 +227,6 @@ shell_folder() {
   [ -d "$path" ] && echo "$path"
 }
 
-link_show_command() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
-
 # Settings for the run, added to the user's registry file while no server
 # runs; the server reads it as it reads what it wrote itself.
 write_prefix_settings() {
@@ -303,31 +301,11 @@ window_texts() {
 
 # ---- Checks -----------------------------------------------------------------
 
-passed=0
-failed=0
+screenshots=$logs
+source "$root/tests/checks.sh"
 setup_pid=""
 
-screenshot() { import -window root "$logs/$1.png" 2>/dev/null; }
-
-# expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot.
-expect() {
-  local description=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $description"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $description"
-    screenshot "failed-$failed"
-  fi
-}
-
-equals() { [ "$1" == "$2" ] || { echo "  expected '$2', got '$1'"; return 1; }; }
-
 shows() { grep -Fxq -- "$2" <<<"$1" || { echo "  expected '$2' among: ${1//$'\n'/ | }"; return 1; }; }
-
-absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
 
 same_file() { cmp -s "$1" "$2" || { echo "  $1 differs from $2"; return 1; }; }
 

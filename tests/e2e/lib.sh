@@ -9,11 +9,10 @@ source "$e2e_dir/../wine-env.sh" "${WINE_DIR:-$(dirname "$setup_exe")}"
 wintool="$(dirname "$setup_exe")/tests/wintool.exe"
 screenshots="${SCREENSHOTS:-$build_dir/e2e-screenshots}"
 mkdir -p "$screenshots"
+source "$e2e_dir/../checks.sh"
 setup_title="Orvantis 2.0 Instalation"
 product_key='HKLM\Software\Halvenor\Orvantis 2.0'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvantis 2.0'
-passed=0
-failed=0
 setup_pid=""
 
 wt() { "$WINE" "$wintool" "$@" 2>/dev/null | tr -d '\r'; }
@@ -106,27 +105,11 @@ focused_control() { wt focus "$1"; }
 # The text a window titled $1 shows in its static controls (message boxes).
 window_texts() { wt dump "$1" | awk -F'|' '$1 == "Static" && $2 != "" { print $2 }'; }
 
-screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
-
 # A picture of the window titled $2 alone, with its frame: $screenshots/$1.png.
 window_screenshot() {
   local window
   window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
   [ -n "$window" ] && import -window "$window" "$screenshots/$1.png" 2>/dev/null
-}
-
-# expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot.
-expect() {
-  local description=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $description"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $description"
-    screenshot "failed-$(basename "$0" .sh)-$failed"
-  fi
 }
 
 # The destination folder the setup window shows.
@@ -145,11 +128,7 @@ wait_until_absent() {
   done
 }
 
-absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
-
 no_reg_key() { ! reg_key_exists "$1" || { echo "  $1 exists"; return 1; }; }
-
-equals() { [ "$1" == "$2" ] || { echo "  expected '$2', got '$1'"; return 1; }; }
 
 reg_value() {
   "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"
@@ -163,9 +142,6 @@ unix_path() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 shell_folder() {
   unix_path "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' "$1")"
 }
-
-# The show command stored in a link file.
-link_show_command() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
 
 program_files="$WINEPREFIX/drive_c/Program Files"
 install_dir="$program_files/Orvantis 2.0"

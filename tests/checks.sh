@@ -1,0 +1,28 @@
+# Sourced by the scripts that check setup.exe from outside: one line per check,
+# a tally in $passed and $failed, and a picture of the screen ($screenshots,
+# set by the sourcing script) for each failed check.
+passed=0
+failed=0
+
+screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
+
+# expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot.
+expect() {
+  local description=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $description"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $description"
+    screenshot "failed-$(basename "$0" .sh)-$failed"
+  fi
+}
+
+equals() { [ "$1" == "$2" ] || { echo "  expected '$2', got '$1'"; return 1; }; }
+
+absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
+
+# The show command stored in a link file.
+link_show_command() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
