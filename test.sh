@@ -27,7 +27,11 @@ tests/check-builds.sh 2>&1 | tee -a "$log" || status=1
 ctest --test-dir build/host --output-on-failure 2>&1 | tee -a "$log" || status=1
 xvfb-run -a -s "-screen 0 1024x768x24" tests/run-wine-tests.sh build/win64 2>&1 | tee -a "$log" || status=1
 if $win32_smoke; then
-  tests/smoke-win32.sh 2>&1 | tee -a "$log" || status=1
+  if ! tests/smoke-win32.sh 2>&1 | tee -a "$log"; then
+    status=1
+    # A run that died before its tally still counts as a failure.
+    grep -q '^win32 smoke: ' "$log" || echo "win32-smoke: failed (no tally)" | tee -a "$log"
+  fi
 fi
 
 # One closing line over every suite above.

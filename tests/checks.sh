@@ -6,7 +6,8 @@ failed=0
 
 screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
 
-# expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot.
+# expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot
+# and returns 1, so that a step can stop at the check it depends on.
 expect() {
   local description=$1
   shift
@@ -17,10 +18,13 @@ expect() {
     failed=$((failed + 1))
     echo "FAILED: $description"
     screenshot "failed-$(basename "$0" .sh)-$failed"
+    return 1
   fi
 }
 
 equals() { [ "$1" == "$2" ] || { echo "  expected '$2', got '$1'"; return 1; }; }
+
+same_file() { cmp -s "$1" "$2" || { echo "  $1 differs from $2"; return 1; }; }
 
 absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
 

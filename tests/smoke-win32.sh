@@ -6,7 +6,7 @@
 # win32 prefix served by the native 64-bit wineserver. Each new 32-bit process
 # costs about a minute of CPU, so this is opt-in (./test.sh --win32) and starts
 # as few processes as it can: results are read from the prefix on the Linux
-# side, and window texts with one run of a 32-bit build of the test tool.
+# side, and window texts with the win32 build's test tool, once per window.
 #
 # Installs with Enter and checks the files byte for byte, the registry values,
 # the default shortcuts and the exit code; then a destination whose parent is a
@@ -126,17 +126,17 @@ make_loader() {
   loader_is_current && return 0
   local tree=$loader.new
   rm -rf "$tree"
-  mkdir -p "$tree/lib/wine" "$tree/lib/i386-linux-gnu/wine/i386-unix" "$tree/share" || return 1
-  ln -s "$i386_wine"/i386-unix/* "$tree/lib/i386-linux-gnu/wine/i386-unix/"
-  rm "$tree/lib/i386-linux-gnu/wine/i386-unix/ntdll.so"
-  cp "$i386_wine/i386-unix/ntdll.so" "$tree/lib/i386-linux-gnu/wine/i386-unix/"
-  ln -s "$i386_wine/i386-windows" "$tree/lib/i386-linux-gnu/wine/i386-windows"
-  ln -s /usr/share/wine "$tree/share/wine"
-  cp /usr/lib/wine/wine "$tree/lib/wine/wine"
-  ln -s "$WINESERVER" "$tree/lib/wine/wineserver"
-  preloader_script >"$tree/lib/wine/wine-preloader"
-  chmod +x "$tree/lib/wine/wine-preloader"
-  rm -rf "$loader" && mv "$tree" "$loader"
+  mkdir -p "$tree/lib/wine" "$tree/lib/i386-linux-gnu/wine/i386-unix" "$tree/share" &&
+    ln -s "$i386_wine"/i386-unix/* "$tree/lib/i386-linux-gnu/wine/i386-unix/" &&
+    rm "$tree/lib/i386-linux-gnu/wine/i386-unix/ntdll.so" &&
+    cp "$i386_wine/i386-unix/ntdll.so" "$tree/lib/i386-linux-gnu/wine/i386-unix/" &&
+    ln -s "$i386_wine/i386-windows" "$tree/lib/i386-linux-gnu/wine/i386-windows" &&
+    ln -s /usr/share/wine "$tree/share/wine" &&
+    cp /usr/lib/wine/wine "$tree/lib/wine/wine" &&
+    ln -s "$WINESERVER" "$tree/lib/wine/wineserver" &&
+    preloader_script >"$tree/lib/wine/wine-preloader" &&
+    chmod +x "$tree/lib/wine/wine-preloader" &&
+    rm -rf "$loader" && mv "$tree" "$loader"
 }
 
 wine32_loader=("$loader/lib/wine/wine-preloader" "$loader/lib/wine/wine")
@@ -159,7 +159,7 @@ server_stop() {
   true
 }
 
-prefix_ready() { [ -f "$clean_registry/system.reg" ]; }
+prefix_ready() { [ -f "$clean_registry/system.reg" ] && [ -f "$WINEPREFIX/system.reg" ]; }
 
 # One try at a new prefix. The first process gives up waiting for the prefix's
 # initialisation after a while, which goes on without it: the prefix is made
@@ -291,12 +291,20 @@ type_into() {
   xdotool windowfocus --sync "$id" && xdotool type --delay 60 "$2"
 }
 
-# The texts of the static controls of the window titled $1 (a message box),
-# read by the 32-bit test tool: one more 32-bit process.
-window_texts() {
+# The controls of the window titled $1 as the test tool lists them, a line
+# each; every read is one more 32-bit process.
+window_dump() {
   timeout "$process_limit" "${wine32_loader[@]}" "$build/tests/wintool.exe" dump "$1" \
     </dev/null >"$logs/wintool.out" 2>>"$logs/wintool.log"
-  tr -d '\r' <"$logs/wintool.out" | awk -F'|' '$1 == "Static" && $2 != "" { print $2 }'
+  tr -d '\r' <"$logs/wintool.out"
+}
+
+# The texts of its static controls (a message box).
+window_texts() { window_dump "$1" | awk -F'|' '$1 == "Static" && $2 != "" { print $2 }'; }
+
+# The destination folder the setup window shows.
+destination() {
+  window_dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
 }
 
 # ---- Checks -----------------------------------------------------------------
@@ -306,8 +314,6 @@ source "$root/tests/checks.sh"
 setup_pid=""
 
 shows() { grep -Fxq -- "$2" <<<"$1" || { echo "  expected '$2' among: ${1//$'\n'/ | }"; return 1; }; }
-
-same_file() { cmp -s "$1" "$2" || { echo "  $1 differs from $2"; return 1; }; }
 
 setup_runs() { [ -n "$setup_pid" ] && kill -0 "$setup_pid" 2>/dev/null; }
 
@@ -364,13 +370,14 @@ install_with_enter() {
 refuse_blocked_destination() {
   echo "a file, not a folder" >"$blocker_file"
   start_setup
-  wait_for_window "$setup_title" "$window_limit" || { expect "the setup window opens again" false; return; }
+  expect "the setup window opens again" wait_for_window "$setup_title" "$window_limit" || return
   press "$setup_title" alt+b
   expect "Alt+B opens the folder chooser" wait_for_window "Choose Folder" "$window_limit" || return
   press "Choose Folder" End shift+Home BackSpace
   type_into "Choose Folder" "$blocked_destination"
   press "Choose Folder" Return
   wait_for_no_window "Choose Folder" "$window_limit"
+  expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination" || return
   press "$setup_title" Return
   expect "Install below a file shows an error" wait_for_window Setup "$window_limit" || return
   expect "the error is the invalid destination" shows "$(window_texts Setup)" "Invalid destination folder."
@@ -400,11 +407,11 @@ give_up() {
   exit 1
 }
 
+# The windows and the keys stay on a virtual display of their own, never on
+# the user's desktop.
 if [ "${1:-}" != "--on-virtual-display" ]; then
   install_packages || give_up "installing the packages"
-  if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" --on-virtual-display
-  fi
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" --on-virtual-display
 fi
 
 mkdir -p "$logs" "$HOME"
@@ -412,6 +419,10 @@ build_programs || give_up "building setup.exe and the test tool for win32"
 mapfile -t members < <(payload_members)
 [ ${#members[@]} -eq 3 ] || give_up "finding the payload's three member files"
 make_loader || give_up "making the 32-bit loader tree"
+# A server left by an interrupted run would keep its registry in memory and
+# write it back over the clean one.
+server_stop
+trap server_stop EXIT
 prepare_prefix || give_up "making the win32 prefix"
 
 run_started=$SECONDS

@@ -9,8 +9,6 @@ start_menu=$(shell_folder "Start Menu")
 desktop=$(shell_folder Desktop)
 link_name="Orvantis 2.0.lnk"
 
-same_file() { cmp -s "$1" "$2" || { echo "  $1 differs from $2"; return 1; }; }
-
 # Accepts the report, then expects the installer to end with exit code 0.
 accept_report() {
   expect "the report is shown" window_shows Setup "Orvantis 2.0 has been installed."
