@@ -7,7 +7,8 @@
 #   neither        the demo product from demo/
 #
 # Defines setup_embed_payload(TARGET), which adds the payload to a program,
-# and SETUP_PAYLOAD_MEMBERS, the member files (empty with SETUP_PAYLOAD).
+# and SETUP_PAYLOAD_MEMBERS, the member files (empty with SETUP_PAYLOAD), which
+# the build also lists in payload/member-files.txt.
 set(SETUP_MEMBERS "" CACHE STRING
     "The installer's three member files, in order: main program, hook library, uninstaller (default: the demo product)")
 set(SETUP_PAYLOAD "" CACHE STRING
@@ -74,6 +75,11 @@ else()
     VERBATIM)
   set(SETUP_PAYLOAD_MEMBERS ${members})
 endif()
+
+# The member files, a line each (none for a ready stream), for the scripts
+# that check an installation against them.
+list(JOIN SETUP_PAYLOAD_MEMBERS "\n" member_lines)
+file(GENERATE OUTPUT ${payload_dir}/member-files.txt CONTENT "${member_lines}")
 
 # The file alignment of the programs that carry the payload, chosen from the
 # stream's size whenever the stream changes.

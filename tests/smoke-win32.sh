@@ -73,24 +73,6 @@ build_programs() {
   cmake --build "$build" --target setup wintool -j2 >/dev/null
 }
 
-# The payload's member files, in install order, as the build chose them.
-payload_members() {
-  local members payload
-  members=$(sed -n 's/^SETUP_MEMBERS:[A-Z]*=//p' "$build/CMakeCache.txt")
-  payload=$(sed -n 's/^SETUP_PAYLOAD:[A-Z]*=//p' "$build/CMakeCache.txt")
-  if [ -n "$payload" ]; then
-    echo "The build embeds a ready stream ($payload): its member files are unknown" >&2
-    return 1
-  elif [ -n "$members" ]; then
-    # Relative paths are taken from the top of the source tree, as the build does.
-    tr ';' '\n' <<<"$members" | while read -r member; do
-      case $member in /*) echo "$member" ;; *) echo "$root/$member" ;; esac
-    done
-  else
-    printf '%s\n' "$build/demo/Orvantis.exe" "$build/demo/OrvanHook.dll" "$build/demo/Uninstall.exe"
-  fi
-}
-
 # ---- The 32-bit loader ------------------------------------------------------
 
 # Wine starts every new 32-bit process as "<bin>/wine-preloader <bin>/wine
@@ -259,37 +241,42 @@ x_window() {
   return 1
 }
 
-# wait_for_window TITLE SECONDS
-wait_for_window() {
-  local deadline=$((SECONDS + $2))
-  until x_window "$1" >/dev/null; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 1
-  done
-}
-
-wait_for_no_window() {
-  local deadline=$((SECONDS + $2))
-  while x_window "$1" >/dev/null; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 1
-  done
-}
-
-# press TITLE KEYS...: keys typed into the window titled TITLE. No window
-# manager moves the keyboard focus here: give it to the window first.
-press() {
-  local id
-  id=$(x_window "$1") || { echo "  no window titled '$1' to type into"; return 1; }
+# wait_until SECONDS COMMAND...: runs COMMAND once a second until it
+# succeeds; fails when SECONDS have passed first.
+wait_until() {
+  local deadline=$((SECONDS + $1))
   shift
-  xdotool windowfocus --sync "$id" && xdotool key --delay 100 "$@"
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 1
+  done
 }
 
-type_into() {
+window_shown() { x_window "$1" >/dev/null; }
+
+window_gone() { ! window_shown "$1"; }
+
+# wait_for_window TITLE SECONDS, and wait_for_no_window TITLE SECONDS
+wait_for_window() { wait_until "$2" window_shown "$1"; }
+
+wait_for_no_window() { wait_until "$2" window_gone "$1"; }
+
+# No window manager moves the keyboard focus here: the window titled $1 gets
+# it before each typing.
+focus() {
   local id
   id=$(x_window "$1") || { echo "  no window titled '$1' to type into"; return 1; }
-  xdotool windowfocus --sync "$id" && xdotool type --delay 60 "$2"
+  xdotool windowfocus --sync "$id"
 }
+
+# press TITLE KEYS...: keys typed into the window titled TITLE.
+press() {
+  focus "$1" || return 1
+  shift
+  xdotool key --delay 100 "$@"
+}
+
+type_into() { focus "$1" && xdotool type --delay 60 "$2"; }
 
 # The controls of the window titled $1 as the test tool lists them, a line
 # each; every read is one more 32-bit process.
@@ -317,6 +304,8 @@ shows() { grep -Fxq -- "$2" <<<"$1" || { echo "  expected '$2' among: ${1//$'\n'
 
 setup_runs() { [ -n "$setup_pid" ] && kill -0 "$setup_pid" 2>/dev/null; }
 
+setup_ended() { ! setup_runs; }
+
 start_setup() {
   wine32 "$logs/setup.log" "$process_limit" "$build/setup.exe" &
   setup_pid=$!
@@ -325,12 +314,8 @@ start_setup() {
 # Sets setup_status to the installer's exit code, or to "running" when it
 # goes on past the limit.
 wait_for_setup_exit() {
-  local deadline=$((SECONDS + exit_limit))
   setup_status=running
-  while setup_runs; do
-    [ $SECONDS -lt $deadline ] || return
-    sleep 1
-  done
+  wait_until "$exit_limit" setup_ended || return
   wait "$setup_pid"
   setup_status=$?
   setup_pid=""
@@ -387,7 +372,7 @@ refuse_blocked_destination() {
   expect "the setup window stays open" setup_window_stays
 }
 
-setup_window_stays() { x_window "$setup_title" >/dev/null && setup_runs; }
+setup_window_stays() { window_shown "$setup_title" && setup_runs; }
 
 expect_registry() {
   local system_reg=$WINEPREFIX/system.reg
@@ -416,7 +401,9 @@ fi
 
 mkdir -p "$logs" "$HOME"
 build_programs || give_up "building setup.exe and the test tool for win32"
-mapfile -t members < <(payload_members)
+# The payload's member files in install order, as the build lists them; a
+# build that embeds a ready stream lists none.
+mapfile -t members <"$build/payload/member-files.txt"
 [ ${#members[@]} -eq 3 ] || give_up "finding the payload's three member files"
 make_loader || give_up "making the 32-bit loader tree"
 # A server left by an interrupted run would keep its registry in memory and
