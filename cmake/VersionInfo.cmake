@@ -1,12 +1,17 @@
 # Version information of the Windows programs: what a file's properties show.
 # The file and product version are the project's version (project() in the
-# top CMakeLists.txt), in the four-part form of Windows.
-set(SETUP_PRODUCT_NAME "Orvantis 2.0")
-# The maker, named as the product's registry key names it.
-set(SETUP_COMPANY_NAME "Halvenor")
+# top CMakeLists.txt, from cmake/Product.cmake), in the four-part form of
+# Windows; the product's name and maker come from cmake/Product.cmake.
 
-set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
-list(TRANSFORM version_parts REPLACE "^$" "0")
+# The parts that the project version leaves out are 0.
+set(version_parts "")
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    list(APPEND version_parts 0)
+  else()
+    list(APPEND version_parts ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
 list(JOIN version_parts "," version_commas)
 list(JOIN version_parts "." SETUP_VERSION)
 

@@ -36,14 +36,16 @@
 #include <string>
 #include <vector>
 
+#include "Product.h"
+
 namespace {
 
-const char* const Caption = "Orvantis 2.0 Uninstall";
-const char* const ProductRegKey = "Software\\Halvenor\\Orvantis 2.0";
-const char* const UninstallRegKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvantis 2.0";
-const char* const ProductFiles[] = {"Orvantis.exe", "OrvanHook.dll"};
-const char* const UninstallerName = "Uninstall.exe";
-const char* const LinkName = "Orvantis 2.0.lnk";
+const char* const Caption = PRODUCT_NAME " Uninstall";
+const char* const ProductRegKey = PRODUCT_REG_KEY;
+const char* const UninstallRegKey = UNINSTALL_REG_KEY;
+const char* const ProductFiles[] = {MAIN_EXE_NAME, HOOK_DLL_NAME};
+const char* const UninstallerName = UNINSTALLER_NAME;
+const char* const LinkName = PRODUCT_NAME ".lnk";
 const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
 enum ExitCode { Removed = 0, Incomplete = 1, Cancelled = 2 };
@@ -218,16 +220,16 @@ int Finish(const char* processHandle, const std::string& installFolder) {
 }
 
 void ShowUnknownFolder(const std::string& installDir) {
-    std::string text = "Orvantis 2.0 is recorded as installed in \"" + installDir +
+    std::string text = PRODUCT_NAME " is recorded as installed in \"" + installDir +
                        "\", which does not name the folder of this uninstaller:\n\n" + OwnPath() +
-                       "\n\nStart the Uninstall.exe that is in the installation folder.";
+                       "\n\nStart the " UNINSTALLER_NAME " that is in the installation folder.";
     MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONERROR);
 }
 
 int Uninstall(bool quiet) {
     std::string installDir;
     if (!ReadInstallDir(installDir)) {
-        if (!quiet) MessageBoxA(nullptr, "Orvantis 2.0 is not installed.", Caption, MB_OK | MB_ICONERROR);
+        if (!quiet) MessageBoxA(nullptr, PRODUCT_NAME " is not installed.", Caption, MB_OK | MB_ICONERROR);
         return Incomplete;
     }
     std::string uninstaller = InstalledUninstaller(installDir);
@@ -235,7 +237,7 @@ int Uninstall(bool quiet) {
         if (!quiet) ShowUnknownFolder(installDir);
         return Incomplete;
     }
-    if (!quiet && MessageBoxA(nullptr, "Remove Orvantis 2.0 and all of its components from this computer?", Caption,
+    if (!quiet && MessageBoxA(nullptr, "Remove " PRODUCT_NAME " and all of its components from this computer?", Caption,
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
         return Cancelled;
 
@@ -253,9 +255,9 @@ int Uninstall(bool quiet) {
     }
 
     if (!quiet) {
-        std::string text = "Orvantis 2.0 has been removed.";
+        std::string text = PRODUCT_NAME " has been removed.";
         if (!leftovers.empty()) {
-            text = "Some parts of Orvantis 2.0 could not be removed:\n";
+            text = "Some parts of " PRODUCT_NAME " could not be removed:\n";
             for (const std::string& item : leftovers) text += "\n" + item;
         }
         MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | (leftovers.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "FolderDlgs.h"
+#include "Product.h"
 #include "SetupUtils.h"
 #include "Storage.h"
 #include "vcl/Application.h"
@@ -10,11 +11,12 @@
 
 using namespace vcl;
 
-const char* const ProductName = "Orvantis 2.0";
-const char* const ProductRegKey = "Software\\Halvenor\\Orvantis 2.0";
-const char* const UninstallRegKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvantis 2.0";
-const char* const MainExeName = "Orvantis.exe";
-const char* const UninstallerName = "Uninstall.exe";
+const char* const ProductName = PRODUCT_NAME;
+const char* const ProductRegKey = PRODUCT_REG_KEY;
+const char* const UninstallRegKey = UNINSTALL_REG_KEY;
+// The same names as the payload's first and last members.
+const char* const MainExeName = MAIN_EXE_NAME;
+const char* const UninstallerName = UNINSTALLER_NAME;
 
 TSetupWnd::TSetupWnd(IFormOwner& Owner) : TForm("TSETUPWND", Owner) {
     Bind("btCancel", btCancel);

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "Product.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/ZLib.h"
 
 using namespace vcl;
 
-const char* const SetupFiles[3] = {"Orvantis.exe", "OrvanHook.dll", "Uninstall.exe"};
+const char* const SetupFiles[3] = {MAIN_EXE_NAME, HOOK_DLL_NAME, UNINSTALLER_NAME};
 
 namespace {
 

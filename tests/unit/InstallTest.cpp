@@ -3,6 +3,7 @@
 // system would have to refuse, and for starting the product.
 #include <gtest/gtest.h>
 
+#include "Product.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
 #include "vcl/Application.h"
@@ -13,15 +14,15 @@ using namespace vcl;
 
 namespace {
 
-const char* const ProductKey = "Software\\Halvenor\\Orvantis 2.0";
-const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvantis 2.0";
-const char* const Members[] = {"Orvantis.exe", "OrvanHook.dll", "Uninstall.exe"};
+const char* const ProductKey = PRODUCT_REG_KEY;
+const char* const UninstallKey = UNINSTALL_REG_KEY;
+const char* const Members[] = {MAIN_EXE_NAME, HOOK_DLL_NAME, UNINSTALLER_NAME};
 
 std::string RegistryValue(const char* key, const char* name) {
     return testing_support::RegistryValue(HKEY_LOCAL_MACHINE, key, name);
 }
 
-std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\Orvantis 2.0.lnk"; }
+std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
 
 std::vector<std::string>& Launched() {
     static std::vector<std::string> commands;
@@ -74,20 +75,20 @@ protected:
 }  // namespace
 
 TEST_F(InstallTest, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
-    const std::string dest = temp_ / "Program Files\\Orvantis 2.0";
+    const std::string dest = temp_ / "Program Files\\" PRODUCT_NAME;
     PressInstall(dest);
     for (const char* member : Members) EXPECT_TRUE(FileExists(dest + "\\" + member)) << member;
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
-    EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), "Orvantis 2.0");
-    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
+    EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), PRODUCT_NAME);
+    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\" UNINSTALLER_NAME "\"");
     EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTUP)));
     EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTMENU)));
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_DESKTOP)));
     ASSERT_EQ(boxes_.Calls().size(), 1u);
-    EXPECT_EQ(boxes_.Calls()[0].text, "Orvantis 2.0 has been installed.");
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
     EXPECT_EQ(boxes_.Calls()[0].caption, "Setup");
     EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK)) << "no icon";
-    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\Orvantis.exe\" show=5"}));
+    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\" MAIN_EXE_NAME "\" show=5"}));
     EXPECT_FALSE(WindowOpen());
 }
 
@@ -108,10 +109,10 @@ TEST_F(InstallTest, MakesOnlyTheTickedShortcutsAndLaunchesOnlyWhenAsked) {
 TEST_F(InstallTest, UsesTheDestinationExactlyAsTheFieldHoldsIt) {
     const std::string dest = temp_ / "trailing\\";
     PressInstall(dest);
-    EXPECT_TRUE(FileExists(dest + "\\Orvantis.exe"));
+    EXPECT_TRUE(FileExists(dest + "\\" MAIN_EXE_NAME));
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
-    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\Uninstall.exe\"");
-    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\Orvantis.exe\" show=5"}));
+    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\" UNINSTALLER_NAME "\"");
+    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\" MAIN_EXE_NAME "\" show=5"}));
 }
 
 TEST_F(InstallTest, ReportsAnUnusableDestinationAndCreatesNothing) {
@@ -159,7 +160,7 @@ TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
         PressInstall(temp_ / "dest");
         ASSERT_EQ(boxes_.Calls().size(), 1u);
         EXPECT_EQ(boxes_.Calls()[0].text, c.message) << "no full stop after the apostrophe";
-        EXPECT_TRUE(FileExists(temp_ / "dest\\Uninstall.exe"));
+        EXPECT_TRUE(FileExists(temp_ / "dest\\" UNINSTALLER_NAME));
         EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP)));
         EXPECT_TRUE(Launched().empty());
         EXPECT_TRUE(WindowOpen());
@@ -184,7 +185,7 @@ TEST_F(InstallTest, EndsAsUsualWhenTheProductCannotBeStarted) {
     launchResult = ERROR_FILE_NOT_FOUND;
     PressInstall(temp_ / "dest");
     ASSERT_EQ(boxes_.Calls().size(), 1u);
-    EXPECT_EQ(boxes_.Calls()[0].text, "Orvantis 2.0 has been installed.");
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
     EXPECT_EQ(Launched().size(), 1u);
     EXPECT_FALSE(WindowOpen());
 }

@@ -1,6 +1,7 @@
 // The setup window as it is built and first shown.
 #include <gtest/gtest.h>
 
+#include "Product.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
 #include "vcl/Application.h"
@@ -29,8 +30,8 @@ std::unique_ptr<TSetupWnd> SetupWndWithWindowsDir(const char* windowsDir) {
 
 TEST(SetupWnd, FillsTheProductIntoCaptionAndNotice) {
     TSetupWnd wnd(*Application);
-    EXPECT_EQ(wnd.Caption(), "Orvantis 2.0 Instalation");
-    EXPECT_EQ(wnd.lbNotice->Caption(), "This program will install Orvantis 2.0 to your computer.");
+    EXPECT_EQ(wnd.Caption(), PRODUCT_NAME " Instalation");
+    EXPECT_EQ(wnd.lbNotice->Caption(), "This program will install " PRODUCT_NAME " to your computer.");
     EXPECT_EQ(Application->Title(), "Setup");
 }
 
@@ -48,11 +49,11 @@ TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
         const char* windowsDir;
         const char* proposal;
     } cases[] = {
-        {"C:\\WINDOWS", "C:\\Program Files\\Orvantis 2.0"},
-        {"D:\\WINNT", "D:\\Program Files\\Orvantis 2.0"},
-        {"E:\\", "E:\\Program Files\\Orvantis 2.0"},
-        {"XY", "XYProgram Files\\Orvantis 2.0"},
-        {"", "Program Files\\Orvantis 2.0"},
+        {"C:\\WINDOWS", "C:\\Program Files\\" PRODUCT_NAME},
+        {"D:\\WINNT", "D:\\Program Files\\" PRODUCT_NAME},
+        {"E:\\", "E:\\Program Files\\" PRODUCT_NAME},
+        {"XY", "XYProgram Files\\" PRODUCT_NAME},
+        {"", "Program Files\\" PRODUCT_NAME},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SetupWndWithWindowsDir(c.windowsDir)->lbDest->Caption(), c.proposal) << c.windowsDir;
@@ -62,7 +63,7 @@ TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
     TSetupWnd wnd(*Application);
     ExpectLaidOut(wnd, 310, 271, {
         {wnd.GroupBox1, nullptr, "Button", 8, 34, 293, 53, "Destination Folder"},
-        {wnd.lbDest, wnd.GroupBox1, "Static", 12, 22, 189, 13, "C:\\Program Files\\Orvantis 2.0"},
+        {wnd.lbDest, wnd.GroupBox1, "Static", 12, 22, 189, 13, "C:\\Program Files\\" PRODUCT_NAME},
         {wnd.btBrowse, wnd.GroupBox1, "Button", 206, 16, 75, 25, "&Browse..."},
         {wnd.GroupBox2, nullptr, "Button", 8, 98, 293, 91, "Start Menu/Desktop Integration"},
         {wnd.cbStartup, wnd.GroupBox2, "Button", 12, 22, 165, 17, "Add icon to the startup menu"},

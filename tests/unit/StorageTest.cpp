@@ -7,7 +7,9 @@
 #include <random>
 
 #include "PayloadSupport.h"
+#include "Product.h"
 #include "TestSupport.h"
+#include "setup/Main.h"
 #include "setup/Storage.h"
 #include "vcl/SysUtils.h"
 
@@ -94,9 +96,9 @@ std::string WithByteFlipped(std::string stream, std::size_t offset) {
 }  // namespace
 
 TEST(ExtractSetupFiles, NamesTheMembersAsTheProductExpects) {
-    EXPECT_STREQ(SetupFiles[0], "Orvantis.exe");
-    EXPECT_STREQ(SetupFiles[1], "OrvanHook.dll");
-    EXPECT_STREQ(SetupFiles[2], "Uninstall.exe");
+    EXPECT_STREQ(SetupFiles[0], MainExeName);
+    EXPECT_STREQ(SetupFiles[1], HOOK_DLL_NAME);
+    EXPECT_STREQ(SetupFiles[2], UninstallerName);
 }
 
 TEST(ExtractSetupFiles, WritesEveryMemberByteForByteOverExistingFiles) {
@@ -155,7 +157,7 @@ TEST(ExtractSetupFiles, EachFailureLeavesWhatWasWrittenAndASecondRunSucceeds) {
          Compress(Record(Member(0)) + Record(Member(1)) + Record(5000, Member(2))) + "trailing",
          {"EReadError", "Stream read error"}, {S::Complete, S::Complete, S::Prefix}},
         {"a negative Size", Compress(Record(Member(0)) + Record(-2, Member(1)) + Record(Member(2))),
-         {"EReadError", "Invalid size -2 of OrvanHook.dll"}, {S::Complete, S::Untouched, S::Untouched}},
+         {"EReadError", "Invalid size -2 of " HOOK_DLL_NAME}, {S::Complete, S::Untouched, S::Untouched}},
         {"a bad zlib header", std::string("\x78\x00", 2) + valid.substr(2),
          {"ECompressionError", "error"}, {S::Untouched, S::Untouched, S::Untouched}},
         {"not zlib at all", "PK\x03\x04 an archive of another kind",
@@ -205,7 +207,7 @@ TEST(ExtractSetupFiles, MissingFolderIsNamedInTheMessage) {
     TempDir temp;
     FakePayloadResource resource(Compress(ValidRecords()));
 
-    EXPECT_EQ(Extract(temp / "missing"), (Raised{"EFCreateError", "Cannot create file " + temp / "missing\\Orvantis.exe"}));
+    EXPECT_EQ(Extract(temp / "missing"), (Raised{"EFCreateError", "Cannot create file " + temp / "missing\\" MAIN_EXE_NAME}));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Product.h"
 #include "platform/Platform.h"
 #include "vcl/SysUtils.h"
 
@@ -57,17 +58,17 @@ TEST(VersionInfo, EachProgramNamesTheProductTheMakerItselfAndTheProjectVersion) 
         const char* description;
         DWORD fileType;
     } cases[] = {
-        {SETUP_EXE, "setup.exe", "Orvantis 2.0 Setup", VFT_APP},
-        {DEMO_MAIN, "Orvantis.exe", "Orvantis 2.0", VFT_APP},
-        {DEMO_HOOK, "OrvanHook.dll", "Orvantis 2.0 hook library", VFT_DLL},
-        {DEMO_UNINSTALL, "Uninstall.exe", "Orvantis 2.0 uninstaller", VFT_APP},
+        {SETUP_EXE, "setup.exe", PRODUCT_NAME " Setup", VFT_APP},
+        {DEMO_MAIN, MAIN_EXE_NAME, PRODUCT_NAME, VFT_APP},
+        {DEMO_HOOK, HOOK_DLL_NAME, PRODUCT_NAME " hook library", VFT_DLL},
+        {DEMO_UNINSTALL, UNINSTALLER_NAME, PRODUCT_NAME " uninstaller", VFT_APP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
         VersionResource version(c.path);
         ASSERT_FALSE(version.Empty());
-        EXPECT_EQ(version.String("ProductName"), "Orvantis 2.0");
-        EXPECT_EQ(version.String("CompanyName"), "Halvenor");
+        EXPECT_EQ(version.String("ProductName"), PRODUCT_NAME);
+        EXPECT_EQ(version.String("CompanyName"), PRODUCT_MAKER);
         EXPECT_EQ(version.String("FileDescription"), c.description);
         EXPECT_EQ(version.String("OriginalFilename"), c.fileName);
         EXPECT_EQ(version.String("FileVersion"), SETUP_VERSION);
@@ -78,4 +79,23 @@ TEST(VersionInfo, EachProgramNamesTheProductTheMakerItselfAndTheProjectVersion) 
         EXPECT_EQ(Dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS), SETUP_VERSION);
         EXPECT_EQ(fixed->dwFileType, c.fileType);
     }
+}
+
+TEST(VersionInfo, TheHookLibraryAndTheManifestCarryTheProductVersion) {
+    HMODULE hook = LoadLibraryA(DEMO_HOOK);
+    ASSERT_NE(hook, nullptr);
+    auto version = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(hook, "OrvanHookVersion")));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version(), PRODUCT_VERSION_NUMBER);
+    FreeLibrary(hook);
+
+    HMODULE setup = LoadLibraryExA(SETUP_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(setup, nullptr);
+    HRSRC found = FindResourceA(setup, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(setup, found))),
+                               SizeofResource(setup, found));
+    EXPECT_NE(manifest.find("version=\"" SETUP_VERSION "\""), std::string::npos);
+    EXPECT_NE(manifest.find("<description>" PRODUCT_NAME " Setup</description>"), std::string::npos);
+    FreeLibrary(setup);
 }
