@@ -22,9 +22,9 @@ fi
 export WINE_DIR=out SCREENSHOTS=out
 source tests/e2e/lib.sh build/win64/setup.exe
 set +e
-# The last run's product would start with the prefix from its Startup shortcut.
-rm -rf "$install_dir"
 wine_start
+harness_start
+# The last run's product would start with the prefix from its Startup shortcut.
 reset_product
 
 if [ "${1:-}" == "--on-virtual-display" ]; then
@@ -34,7 +34,7 @@ if [ "${1:-}" == "--on-virtual-display" ]; then
   if wait_for_window "Choose Folder"; then
     window_screenshot folder-chooser "Choose Folder"
     press Escape
-    wait_for_no_window "Choose Folder" || true
+    wait_for_no_window "Choose Folder"
   fi
   echo "The setup window is open; pressing Install."
   press Return
@@ -45,19 +45,19 @@ if [ "${1:-}" == "--on-virtual-display" ]; then
   fi
   wait_for_setup_exit
   echo "Installer exit code: $setup_status"
-  if wait_for_window "Orvantis 2.0"; then
+  if wait_for_window "$product_name" 0; then
     screenshot product
     echo "The product started; closing it."
-    wt close "Orvantis 2.0"
-    wait_for_no_window "Orvantis 2.0" || true
+    close_product
   fi
 else
-  "$WINE" "$setup_exe"
-  echo "Installer exit code: $?"
+  start_program setup_pid "$PWD" build/win64/setup.exe
+  patience=86400 wait_for_setup_exit
+  echo "Installer exit code: $setup_status"
 fi
 
 echo
-echo "Installed files in $(unix_path 'C:\Program Files\Orvantis 2.0'):"
+echo "Installed files in $install_dir:"
 ls -l "$install_dir" 2>/dev/null | tail -n +2 || echo "  (none)"
 echo "Registry:"
 for value in "$product_key InstallDir" "$uninstall_key DisplayName" "$uninstall_key UninstallString"; do
@@ -66,7 +66,7 @@ for value in "$product_key InstallDir" "$uninstall_key DisplayName" "$uninstall_
 done
 echo "Shortcuts:"
 for folder in Startup "Start Menu" Desktop; do
-  link="$(shell_folder "$folder")/Orvantis 2.0.lnk"
+  link="$(shell_folder "$folder")/$link_name"
   [ -f "$link" ] && echo "  $link (show command $(link_show_command "$link"))"
 done
 echo "Screenshots: $(ls out/*.png 2>/dev/null | tr '\n' ' ')"

@@ -1,8 +1,10 @@
 # Sourced by the scripts that check setup.exe from outside: one line per check,
 # a tally in $passed and $failed, and a picture of the screen ($screenshots,
-# set by the sourcing script) for each failed check.
+# set by the sourcing script) for each failed check. Every suite ends with
+# the one result line that test.sh counts: "SUITE: N passed, N failed".
 passed=0
 failed=0
+suite=${suite:-$(basename "$0" .sh)}
 
 screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
 
@@ -30,3 +32,9 @@ absent() { [ ! -e "$1" ] || { echo "  $1 exists"; return 1; }; }
 
 # The show command stored in a link file.
 link_show_command() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
+
+# Prints the suite's result line; fails when a check failed.
+tally() {
+  echo "$suite: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}

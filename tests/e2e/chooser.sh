@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The folder chooser as a user drives it from the setup window.
 source "$(dirname "$0")/lib.sh"
+harness_start
 chooser="Choose Folder"
-proposal='C:\Program Files\Orvantis 2.0'
+proposal="C:\\Program Files\\$product_name"
 
-path_field() { wt dump "$chooser" | awk -F'|' '$1 == "Edit" { print $2 }'; }
+path_field() { window_dump "$chooser" | awk -F'|' '$1 == "Edit" { print $2 }'; }
 
 # Opens the chooser with Alt+B and waits for it.
 open_chooser() {
@@ -55,13 +56,13 @@ wait_for_no_window "$chooser"
 
 press Return
 wait_for_window Setup
-expect "Install reports success" window_shows Setup "Orvantis 2.0 has been installed."
+expect "Install reports success" window_shows Setup "$report_text"
 press Return
 wait_for_setup_exit
 expect "the installer ends" equals "$setup_status" 0
-expect "the files are where the user chose" test -f "$WINEPREFIX/drive_c/Elsewhere/Orvantis/Orvantis.exe"
+expect "the files are where the user chose" test -f "$WINEPREFIX/drive_c/Elsewhere/Orvantis/${member_names[0]}"
 expect "InstallDir names the chosen folder" equals "$(reg_value "$product_key" InstallDir)" 'C:\Elsewhere\Orvantis'
-wait_for_window "Orvantis 2.0" && wt close "Orvantis 2.0"
+close_product
 rm -rf "$WINEPREFIX/drive_c/Elsewhere"
 
 # An empty path empties the destination; the next Browse reports the error.
@@ -74,7 +75,7 @@ expect_back_in_setup "an empty path" ""
 press alt+b
 expect "Browse on an empty destination shows the error" wait_for_window Setup
 expect "the error is the list's" window_shows Setup "List index out of bounds (0)"
-expect "no chooser opens" bash -c "! '$WINE' '$wintool' visible '$chooser'"
+expect "no chooser opens" window_gone "$chooser" "$setup_pid"
 press Return
 
 # A destination on a drive that does not exist: the error, no chooser; Install
@@ -89,7 +90,7 @@ wait_for_no_window "$chooser"
 press alt+b
 expect "Browse on a missing drive shows the error" wait_for_window Setup
 screenshot missing-drive
-expect "no chooser opens for a missing drive" bash -c "! '$WINE' '$wintool' visible '$chooser'"
+expect "no chooser opens for a missing drive" window_gone "$chooser" "$setup_pid"
 press Return
 wait_for_no_window Setup
 expect "the destination stays" equals "$(destination)" 'Q:\Orvantis'

@@ -3,13 +3,12 @@
 # with real key events: the taskbar's Close, the activation after the chooser,
 # typing at once into the chooser, and the default frame as the focus moves.
 source "$(dirname "$0")/lib.sh"
+harness_start
 chooser="Choose Folder"
 other="Untitled - Notepad"
 
-( exec "$WINE" notepad >/dev/null 2>&1 ) &
-other_pid=$!
-expect "another program's window is open" wait_for_window "$other"
-trap 'wt close "$other"; wait "$other_pid" 2>/dev/null' EXIT
+start_program other_pid "$setup_build" notepad
+expect "another program's window is open" wait_for_window "$other" "$other_pid"
 
 open_chooser() {
   press alt+b
@@ -17,17 +16,17 @@ open_chooser() {
 }
 
 # The text of the button that wears the default frame in the window $1.
-default_button() { wt dump "$1" | awk -F'|' '$3 ~ / default/ { print $2 }'; }
+default_button() { window_dump "$1" | awk -F'|' '$3 ~ / default/ { print $2 }'; }
 
 expect_active_setup() {
-  expect "$1: the setup window is active" equals "$(wt foreground)" "$setup_title"
+  expect "$1: the setup window is active" equals "$(foreground_window)" "$setup_pid $setup_title"
   expect "$1: Install has the focus" equals "$(focused_control "$setup_title")" Install
 }
 
 # --- The taskbar's Close ends the program as the window's own close does.
 reset_product
 start_setup
-expect "the taskbar button's window takes a Close" wt taskbar-close Setup
+expect "the taskbar button's window takes a Close" wt taskbar-close "$setup_pid" Setup
 wait_for_setup_exit
 expect "the taskbar's Close ends the program with exit code 0" equals "$setup_status" 0
 expect "the taskbar's Close writes nothing" absent "$install_dir"
@@ -70,7 +69,7 @@ for step in "${frame_steps[@]}"; do
 done
 
 open_chooser
-proposal='C:\Program Files\Orvantis 2.0'
+proposal="C:\\Program Files\\$product_name"
 chooser_steps=(
   # keys       focused control  button with the frame
   "Tab||OK"
@@ -103,8 +102,9 @@ expect "Install reports success" wait_for_window Setup
 press Return
 wait_for_setup_exit
 expect "the installer ends with exit code 0" equals "$setup_status" 0
-expect "the files are in the typed folder" test -f "$WINEPREFIX/drive_c/Apps/Orvantis/Orvantis.exe"
-wait_for_window "Orvantis 2.0" && wt close "Orvantis 2.0"
+expect "the files are in the typed folder" test -f "$WINEPREFIX/drive_c/Apps/Orvantis/${member_names[0]}"
+close_product
 rm -rf "$WINEPREFIX/drive_c/Apps"
 reset_product
+stop_program "$other_pid"
 finish

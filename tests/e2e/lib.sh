@@ -1,83 +1,250 @@
-# Sourced by the end-to-end tests: start the real setup.exe ($1) in the build's
-# Wine prefix, drive it with xdotool as a person would, and read the results
-# from the prefix. Each script ends with `finish`, which prints the tally.
+# The end-to-end harness, sourced by the end-to-end suites, the 32-bit smoke
+# run and run.sh with the setup.exe to drive ($1). It drives the real program
+# as a person would: programs are started, their windows found by process and
+# title, keys go to the window that Windows has in the foreground, and the
+# results are read from the prefix: the windows' texts, the registry, the
+# shell folders and the files.
+#
+# The Wine route: by default the 64-bit Wine in the build folder's prefix
+# (tests/wine-env.sh). A caller that has made another route ready sets
+# wine_command (the command that runs a Windows program) and WINEPREFIX first,
+# and may set patience (the seconds a window or an exit may take).
+#
+# Windows-side work goes through one long-lived test tool process (wintool.exe
+# of the same build, in its serve mode): it starts the programs, so that their
+# process ids are known, and answers every question about windows, registry
+# and shell folders without a new Wine process each time.
+#
+# After sourcing, a script calls harness_start, then drives and checks (with
+# expect, from checks.sh), and ends with finish, which prints the tally.
 set -uo pipefail
-# The Wine prefix lives in the build folder unless WINE_DIR names another.
 setup_exe=$(realpath "$1")
+setup_build=$(dirname "$setup_exe")
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$e2e_dir/../wine-env.sh" "${WINE_DIR:-$(dirname "$setup_exe")}"
-wintool="$(dirname "$setup_exe")/tests/wintool.exe"
-screenshots="${SCREENSHOTS:-$build_dir/e2e-screenshots}"
+if [ -z "${wine_command+set}" ]; then
+  source "$e2e_dir/../wine-env.sh" "${WINE_DIR:-$setup_build}"
+  wine_command=("$WINE")
+fi
+patience=${patience:-15}
+poll=${poll:-0.2}
+wintool="$setup_build/tests/wintool.exe"
+screenshots=$(realpath -m "${SCREENSHOTS:-$setup_build/e2e-screenshots}")
 mkdir -p "$screenshots"
 source "$e2e_dir/../checks.sh"
-setup_title="Orvantis 2.0 Instalation"
-product_key='HKLM\Software\Halvenor\Orvantis 2.0'
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvantis 2.0'
+source "$setup_build/product.sh"
+setup_title="$product_name Instalation"
+report_text="$product_name has been installed."
+link_name="$product_name.lnk"
+install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
+# The payload's member files in install order, as the build lists them.
+mapfile -t payload_members <"$setup_build/payload/member-files.txt"
 setup_pid=""
 
-wt() { "$WINE" "$wintool" "$@" 2>/dev/null | tr -d '\r'; }
+# ---- The test tool ----------------------------------------------------------
 
-# Waits until a visible window has the title ($1), or a few seconds pass.
-wait_for_window() {
-  local tries=${2:-75}
-  for ((i = 0; i < tries; i++)); do
-    "$WINE" "$wintool" visible "$1" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
+# Starts the test tool's serving process and ends it when the script ends.
+harness_start() {
+  local fifos
+  fifos=$(mktemp -d "${TMPDIR:-/tmp}/wintool.XXXXXX")
+  mkfifo "$fifos/requests" "$fifos/answers"
+  exec {wt_in}<>"$fifos/requests" {wt_out}<>"$fifos/answers"
+  (
+    exec {wt_in}>&- {wt_out}>&-
+    cd / && exec "${wine_command[@]}" "$wintool" serve <"$fifos/requests" >"$fifos/answers" 2>>"$screenshots/wintool.log"
+  ) &
+  wt_server=$!
+  rm -r "$fifos"
+  trap harness_stop EXIT
 }
 
-# Waits until no visible window has the title ($1).
-wait_for_no_window() {
-  for ((i = 0; i < 50; i++)); do
-    "$WINE" "$wintool" visible "$1" 2>/dev/null || return 0
-    sleep 0.2
-  done
-  return 1
+# Ends the program under test and the test tool.
+harness_stop() {
+  stop_setup
+  if [ -n "${wt_server:-}" ]; then
+    exec {wt_in}>&- {wt_out}>&-
+    wait "$wt_server" 2>/dev/null
+    wt_server=""
+  fi
 }
 
+# wt REQUEST ARGS...: the test tool's answer on stdout and its status. The
+# whole answer is read before any of it is printed, so that a reader that
+# stops early (grep -q) leaves nothing behind for the next request. Never in a
+# <(...), which the shell does not wait for before its next request.
+wt() {
+  local IFS=$'\t' line answer=""
+  printf '%s\n' "$*" >&"$wt_in"
+  while IFS= read -r -t "$patience" -u "$wt_out" line; do
+    if [[ $line == $'\x1e'* ]]; then
+      printf '%s' "$answer"
+      return "${line#?}"
+    fi
+    answer+=$line$'\n'
+  done
+  echo "wintool: no answer to '$*' within $patience s" >&2
+  return 2
+}
+
+# wait_until COMMAND...: runs COMMAND until it succeeds or patience runs out.
+wait_until() {
+  local deadline=$((SECONDS + patience))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep "$poll"
+  done
+}
+
+# ---- Paths ------------------------------------------------------------------
+
+# The Unix path of a Windows path of the prefix.
+unix_path() {
+  local drive=${1:0:1} rest=${1:2}
+  rest=${rest//\\//}
+  echo "$(readlink -f "$WINEPREFIX/dosdevices/${drive,,}:")${rest}"
+}
+
+# The Windows path of a Unix path, on the drive whose folder holds it most
+# closely: C: for the prefix's drive_c, Z: (the Unix root) for the rest.
+windows_path() {
+  local path drive root best=z: best_root="" rest
+  path=$(realpath -m "$1")
+  for drive in "$WINEPREFIX"/dosdevices/?:; do
+    root=$(readlink -f "$drive") || continue
+    [ "$root" == / ] && root=""
+    if [[ $path == "$root" || $path == "$root"/* ]] && [ ${#root} -gt ${#best_root} ]; then
+      best=${drive##*/} best_root=$root
+    fi
+  done
+  rest=${path#"$best_root"}
+  rest=${rest//\//\\}
+  echo "${best^^}${rest:-\\}"
+}
+
+# The Unix path of a shell folder: "Startup", "Start Menu" or "Desktop".
+shell_folder() {
+  local csidl windows
+  case $1 in
+    Startup) csidl=7 ;;
+    "Start Menu") csidl=11 ;;
+    Desktop) csidl=0 ;;
+    *) echo "shell_folder: unknown folder $1" >&2; return 1 ;;
+  esac
+  windows=$(wt folder "$csidl") || return 1
+  unix_path "$windows"
+}
+
+# ---- Programs ---------------------------------------------------------------
+
+# start_program VAR DIR PROGRAM [ARGS...]: starts a Windows program (Unix
+# paths) in the folder DIR and sets VAR to its process id.
+start_program() {
+  local var=$1 dir program=$3 started
+  dir=$(windows_path "$2")
+  [[ $program == */* ]] && program=$(windows_path "$program")
+  started=$(wt start "$dir" "$program" "${@:4}") || { echo "cannot start $3" >&2; return 1; }
+  printf -v "$var" '%s' "$started"
+}
+
+# wait_for_exit PID: sets exit_status to the program's exit code, or to
+# "running" when patience runs out first.
+wait_for_exit() {
+  local deadline=$((SECONDS + patience)) code
+  until code=$(wt exitcode "$1"); do
+    if [ $SECONDS -ge $deadline ]; then
+      exit_status=running
+      return 1
+    fi
+    sleep "$poll"
+  done
+  exit_status=$code
+}
+
+stop_program() { [ -z "$1" ] || wt kill "$1" >/dev/null; }
+
+# start_setup [DIR]: starts setup.exe in DIR (the build folder by default) and
+# waits for its window.
 start_setup() {
-  if "$WINE" "$wintool" visible "$setup_title" 2>/dev/null; then
+  if wt visible 0 "$setup_title"; then
     failed=$((failed + 1))
     echo "FAILED: a setup window of an earlier start is still open"
   fi
-  ( cd "${2:-$build_dir}" && exec "$WINE" "$setup_exe" >/dev/null 2>&1 ) &
-  setup_pid=$!
-  wait_for_window "$setup_title" || echo "setup window did not appear"
-  sleep 0.3
+  start_program setup_pid "${1:-$setup_build}" "$setup_exe" || return 1
+  wait_for_window "$setup_title" || echo "the setup window did not appear"
+  sleep "$poll"
 }
 
-# Waits for the setup process to end and sets setup_status to its exit code,
-# or to "running" after 15 s. It must run in this shell, not in a $(...)
-# subshell, which cannot collect the exit code of its parent's child.
+# Sets setup_status to the installer's exit code, or to "running".
 wait_for_setup_exit() {
-  setup_status=running
-  for ((i = 0; i < 75; i++)); do
-    if ! kill -0 "$setup_pid" 2>/dev/null; then
-      wait "$setup_pid"
-      setup_status=$?
-      setup_pid=""
-      return
-    fi
-    sleep 0.2
-  done
+  wait_for_exit "$setup_pid"
+  setup_status=$exit_status
+  [ "$setup_status" == running ] || setup_pid=""
 }
 
 stop_setup() {
-  [ -n "$setup_pid" ] || return 0
-  kill "$setup_pid" 2>/dev/null
-  wait "$setup_pid" 2>/dev/null
+  stop_program "$setup_pid"
   setup_pid=""
 }
 
-# Without a window manager nobody moves the X keyboard focus when Wine
-# activates another window (a modal one closing, say): give it to the window
-# that Windows has in the foreground, as a manager would, before typing.
+# ---- Windows ------------------------------------------------------------------
+# A window is named by its title and the process that shows it: the process
+# under test (setup.exe) unless a process id is given, 0 for any process.
+
+wait_for_window() { wait_until wt visible "${2:-$setup_pid}" "$1"; }
+
+wait_for_no_window() { wait_until window_gone "$1" "${2:-$setup_pid}"; }
+
+window_gone() { ! wt visible "$2" "$1"; }
+
+# The window's controls, a line each: class|text|flags.
+window_dump() { wt dump "${2:-$setup_pid}" "$1"; }
+
+# The texts of the window's static controls (a message box's text).
+window_texts() { window_dump "$@" | awk -F'|' '$1 == "Static" && $2 != "" { print $2 }'; }
+
+# window_shows TITLE TEXT [PID]: the window shows the text in a static control.
+window_shows() {
+  window_texts "$1" "${3:-$setup_pid}" | grep -Fxq -- "$2" ||
+    { echo "  '$1' does not show '$2'"; return 1; }
+}
+
+focused_control() { wt focus "${2:-$setup_pid}" "$1"; }
+
+close_window() { wt close "${2:-$setup_pid}" "$1" >/dev/null; }
+
+# click_control TITLE TEXT [PID]: clicks the middle of the control.
+click_control() {
+  local rect x y w h
+  rect=$(wt rect "${3:-$setup_pid}" "$1" "$2") || return 1
+  read -r x y w h <<<"$rect"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.4
+}
+
+# window_screenshot NAME TITLE [PID]: the window alone, with its frame.
+window_screenshot() {
+  local window
+  window=$(wt xwindow "${3:-$setup_pid}" "$2") && import -window "$window" "$screenshots/$1.png" 2>/dev/null
+}
+
+# The destination folder the setup window shows.
+destination() {
+  window_dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
+}
+
+# "PID TITLE" of the window that takes the keyboard input.
+foreground_window() { wt foreground | cut -d' ' -f2-; }
+
+# ---- Keys -------------------------------------------------------------------
+
+# No window manager moves the X keyboard focus when Windows activates another
+# window (a modal one closing, say): give it to the X window of the window that
+# Windows has in the foreground, as a manager would, before typing.
 follow_foreground() {
-  local title
-  title=$(wt foreground)
-  [ -n "$title" ] || return 0
-  xdotool search --onlyvisible --name "^${title}\$" windowfocus --sync >/dev/null 2>&1 || true
+  local window
+  window=$(wt foreground) || return 0
+  window=${window%% *}
+  [ "$window" != 0 ] && xdotool windowfocus --sync "$window" >/dev/null 2>&1
+  true
 }
 
 press() {
@@ -92,78 +259,69 @@ type_text() {
   sleep 0.3
 }
 
-# Clicks the middle of the control whose text is $2 in the window titled $1.
-click_control() {
-  local x y w h
-  read -r x y w h < <(wt rect "$1" "$2") || return 1
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.4
-}
+# ---- Registry ---------------------------------------------------------------
+# Keys begin with HKLM\ or HKCU\.
 
-focused_control() { wt focus "$1"; }
+reg_value() { wt reg "$1" "$2"; }
 
-# The text a window titled $1 shows in its static controls (message boxes).
-window_texts() { wt dump "$1" | awk -F'|' '$1 == "Static" && $2 != "" { print $2 }'; }
-
-# A picture of the window titled $2 alone, with its frame: $screenshots/$1.png.
-window_screenshot() {
-  local window
-  window=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
-  [ -n "$window" ] && import -window "$window" "$screenshots/$1.png" 2>/dev/null
-}
-
-# The destination folder the setup window shows.
-destination() {
-  wt dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
-}
-
-# Whether the window titled $1 shows the text $2 in one of its static controls.
-window_shows() { window_texts "$1" | grep -Fxq -- "$2"; }
-
-# Waits until a path is gone: the uninstaller removes itself after it ends.
-wait_until_absent() {
-  for ((i = 0; i < 50; i++)); do
-    [ -e "$1" ] || return 0
-    sleep 0.2
-  done
-}
+reg_key_exists() { wt regkey "$1"; }
 
 no_reg_key() { ! reg_key_exists "$1" || { echo "  $1 exists"; return 1; }; }
 
-reg_value() {
-  "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"
-}
+reg_set() { wt regset "$1" "$2" "$3"; }
 
-reg_key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+reg_delete() { wt regdelete "$1" >/dev/null; true; }
 
-unix_path() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+# ---- The product --------------------------------------------------------------
 
-# The Unix path of a shell folder ("Startup", "Start Menu", "Desktop").
-shell_folder() {
-  unix_path "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' "$1")"
-}
+# Waits until a path is gone: the uninstaller removes itself after it ends.
+wait_until_absent() { wait_until absent "$1" >/dev/null; }
 
-program_files="$WINEPREFIX/drive_c/Program Files"
-install_dir="$program_files/Orvantis 2.0"
-
-# Removes whatever an earlier installation left in the prefix. The product
-# itself may be running: its Startup shortcut starts it with the prefix.
-reset_product() {
-  if "$WINE" "$wintool" visible "Orvantis 2.0" 2>/dev/null; then
-    wt close "Orvantis 2.0"
-    wait_for_no_window "Orvantis 2.0"
+# Ends the product if it runs: its Startup shortcut starts it with the prefix.
+close_product() {
+  if wait_for_window "$product_name" 0; then
+    close_window "$product_name" 0
+    wait_for_no_window "$product_name" 0
   fi
+}
+
+# Removes whatever an earlier installation left in the prefix.
+reset_product() {
+  wt visible 0 "$product_name" && close_window "$product_name" 0 && wait_for_no_window "$product_name" 0
   rm -rf "$install_dir"
+  local folder
   for folder in Startup "Start Menu" Desktop; do
-    rm -f "$(shell_folder "$folder")/Orvantis 2.0.lnk"
+    rm -f "$(shell_folder "$folder")/$link_name"
   done
-  "$WINE" reg delete "$product_key" /f >/dev/null 2>&1
-  "$WINE" reg delete "$uninstall_key" /f >/dev/null 2>&1
-  true
+  reg_delete "$product_key"
+  reg_delete "$uninstall_key"
+}
+
+# expect_installed_files DIR: the payload's members, byte for byte, in DIR.
+expect_installed_files() {
+  local i
+  for i in 0 1 2; do
+    expect "${member_names[i]} is written byte for byte" same_file "$1/${member_names[i]}" "${payload_members[i]}"
+  done
+}
+
+# expect_recorded WINDOWS_DIR: the registry values of an installation there.
+expect_recorded() {
+  expect "InstallDir" equals "$(reg_value "$product_key" InstallDir)" "$1"
+  expect "DisplayName" equals "$(reg_value "$uninstall_key" DisplayName)" "$product_name"
+  expect "UninstallString" equals "$(reg_value "$uninstall_key" UninstallString)" "\"$1\\${member_names[2]}\""
+}
+
+# The shortcuts that the proposed settings make: Startup (minimised) and Start
+# menu, no desktop one.
+expect_proposed_shortcuts() {
+  expect "the Startup shortcut starts minimised" equals "$(link_show_command "$(shell_folder Startup)/$link_name")" 7
+  expect "the Start menu shortcut starts normally" \
+    equals "$(link_show_command "$(shell_folder "Start Menu")/$link_name")" 1
+  expect "no desktop shortcut" absent "$(shell_folder Desktop)/$link_name"
 }
 
 finish() {
   stop_setup
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  tally
 }

@@ -4,12 +4,12 @@
 # a trailing separator, a drive's root; and the round trips through setup.exe
 # with such destinations.
 source "$(dirname "$0")/lib.sh"
-demo_dir="$(dirname "$setup_exe")/demo"
+harness_start
 drive_c="$WINEPREFIX/drive_c"
-members=(Orvantis.exe OrvanHook.dll Uninstall.exe)
-link_name="Orvantis 2.0.lnk"
+members=("${member_names[@]}")
+uninstaller_name=${member_names[2]}
 link_folders=("$(shell_folder Startup)" "$(shell_folder "Start Menu")" "$(shell_folder Desktop)")
-uninstall_title="Orvantis 2.0 Uninstall"
+uninstall_title="$product_name Uninstall"
 # A drive R: whose root is a folder of drive C.
 r_drive="$drive_c/r-drive"
 scratch=("$drive_c/work" "$drive_c/tools" "$drive_c/Apps" "$r_drive")
@@ -19,19 +19,19 @@ scratch=("$drive_c/work" "$drive_c/tools" "$drive_c/Apps" "$r_drive")
 reset_all() {
   rm -rf "$install_dir" "${scratch[@]}"
   for folder in "${link_folders[@]}"; do rm -f "$folder/$link_name"; done
-  "$WINE" reg delete "$product_key" /f >/dev/null 2>&1
-  "$WINE" reg delete "$uninstall_key" /f >/dev/null 2>&1
+  reg_delete "$product_key"
+  reg_delete "$uninstall_key"
   mkdir -p "${scratch[@]}" "$drive_c/tools/bin"
   ln -sfn "$r_drive" "$WINEPREFIX/dosdevices/r:"
 }
 
-# The product as the installer leaves it: the built demo files in the folder
+# The product as the installer leaves it: the payload's files in the folder
 # $1, InstallDir = $2, the uninstall entry and a shortcut in each folder.
 place_product() {
   mkdir -p "$1"
-  for member in "${members[@]}"; do cp "$demo_dir/$member" "$1/"; done
-  "$WINE" reg add "$product_key" /v InstallDir /d "$2" /f >/dev/null 2>&1
-  "$WINE" reg add "$uninstall_key" /v DisplayName /d "Orvantis 2.0" /f >/dev/null 2>&1
+  for i in 0 1 2; do cp "${payload_members[i]}" "$1/${members[i]}"; done
+  reg_set "$product_key" InstallDir "$2"
+  reg_set "$uninstall_key" DisplayName "$product_name"
   for folder in "${link_folders[@]}"; do echo "a shortcut" >"$folder/$link_name"; done
 }
 
@@ -47,14 +47,17 @@ decoys_intact() {
   done
 }
 
-# Whether the window titled $1 shows the text $2 in any of its controls.
-shows_text() { wt dump "$1" | grep -Fq -- "$2"; }
+# Whether the window titled $1 of the process $2 shows the text $3 in any of
+# its controls.
+shows_text() { window_dump "$1" "$2" | grep -Fq -- "$3"; }
 
 # Starts the uninstaller ($1, a Unix path) in the folder $2 with /quiet and
 # sets uninstall_status to its exit code.
 run_uninstaller() {
-  ( cd "$2" && exec "$WINE" "$1" /quiet >/dev/null 2>&1 )
-  uninstall_status=$?
+  local uninstaller
+  start_program uninstaller "$2" "$1" /quiet
+  wait_for_exit "$uninstaller"
+  uninstall_status=$exit_status
 }
 
 # $1: what was tried; $2: the install folder, which must be gone with the
@@ -88,7 +91,7 @@ for case in "${relative_cases[@]}"; do
   reset_all
   place_product "$drive_c/$installed" "$value"
   [ -z "$decoys" ] || place_decoys "$drive_c/$decoys"
-  run_uninstaller "$drive_c/$installed/Uninstall.exe" "$drive_c/$start"
+  run_uninstaller "$drive_c/$installed/$uninstaller_name" "$drive_c/$start"
   expect "$what: exit code 0" equals "$uninstall_status" 0
   expect_removed "$what" "$drive_c/$installed"
   [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys"
@@ -99,17 +102,15 @@ done
 reset_all
 place_product "$drive_c/work/Elsewhere" Orvantis
 place_decoys "$drive_c/tools/Orvantis"
-( cd "$drive_c/tools" && exec "$WINE" "$drive_c/work/Elsewhere/Uninstall.exe" >/dev/null 2>&1 ) &
-setup_pid=$!  # wait_for_setup_exit and stop_setup serve any program started so
-expect "a foreign folder: the uninstaller explains" wait_for_window "$uninstall_title"
+start_program uninstaller "$drive_c/tools" "$drive_c/work/Elsewhere/$uninstaller_name"
+expect "a foreign folder: the uninstaller explains" wait_for_window "$uninstall_title" "$uninstaller"
 screenshot uninstall-foreign-folder
-expect "a foreign folder: the recorded folder is named" shows_text "$uninstall_title" '"Orvantis"'
-expect "a foreign folder: where to start it from" shows_text "$uninstall_title" \
-  'Start the Uninstall.exe that is in the installation folder.'
+expect "a foreign folder: the recorded folder is named" shows_text "$uninstall_title" "$uninstaller" '"Orvantis"'
+expect "a foreign folder: where to start it from" shows_text "$uninstall_title" "$uninstaller" \
+  "Start the $uninstaller_name that is in the installation folder."
 press Return
-wait_for_setup_exit
-stop_setup
-expect "a foreign folder: exit code 1" equals "$setup_status" 1
+wait_for_exit "$uninstaller"
+expect "a foreign folder: exit code 1" equals "$exit_status" 1
 for member in "${members[@]}"; do
   expect "a foreign folder: $member stays" test -f "$drive_c/work/Elsewhere/$member"
 done
@@ -121,12 +122,12 @@ expect "a foreign folder: the user's files survive" decoys_intact "$drive_c/tool
 # same folder names on another drive are not the installation.
 reset_all
 place_product "$drive_c/Apps" 'C:Apps'
-run_uninstaller "$drive_c/Apps/Uninstall.exe" "$drive_c/tools"
+run_uninstaller "$drive_c/Apps/$uninstaller_name" "$drive_c/tools"
 expect "InstallDir 'C:Apps' on drive C: exit code 0" equals "$uninstall_status" 0
 expect_removed "InstallDir 'C:Apps' on drive C" "$drive_c/Apps"
 reset_all
 place_product "$r_drive/Apps" 'C:Apps'
-run_uninstaller "$r_drive/Apps/Uninstall.exe" "$drive_c/tools"
+run_uninstaller "$r_drive/Apps/$uninstaller_name" "$drive_c/tools"
 expect "InstallDir 'C:Apps' on drive R: exit code 1" equals "$uninstall_status" 1
 for member in "${members[@]}"; do
   expect "InstallDir 'C:Apps' on drive R: $member stays" test -f "$r_drive/Apps/$member"
@@ -134,7 +135,7 @@ done
 
 # --- An InstallDir with a trailing separator: the installed uninstaller from
 # its own folder and from another one, and another copy of it.
-program_files_dir='C:\Program Files\Orvantis 2.0\'
+program_files_dir="C:\\Program Files\\$product_name\\"
 trailing_cases=(
   "installed|$install_dir"
   "installed|$drive_c/tools"
@@ -145,8 +146,8 @@ for case in "${trailing_cases[@]}"; do
   what="InstallDir '$program_files_dir', the $which uninstaller started from $(basename "$start")"
   reset_all
   place_product "$install_dir" "$program_files_dir"
-  uninstaller="$install_dir/Uninstall.exe"
-  [ "$which" == built ] && uninstaller="$demo_dir/Uninstall.exe"
+  uninstaller="$install_dir/$uninstaller_name"
+  [ "$which" == built ] && uninstaller=${payload_members[2]}
   run_uninstaller "$uninstaller" "$start"
   expect "$what: exit code 0" equals "$uninstall_status" 0
   expect_removed "$what" "$install_dir"
@@ -156,9 +157,9 @@ done
 # gets "R:\" as one argument and deletes the uninstaller.
 reset_all
 place_product "$r_drive" 'R:\'
-run_uninstaller "$r_drive/Uninstall.exe" "$r_drive"
+run_uninstaller "$r_drive/$uninstaller_name" "$r_drive"
 expect "InstallDir 'R:\\': exit code 0" equals "$uninstall_status" 0
-wait_until_absent "$r_drive/Uninstall.exe"
+wait_until_absent "$r_drive/$uninstaller_name"
 for member in "${members[@]}"; do
   expect "InstallDir 'R:\\': $member is gone" absent "$r_drive/$member"
 done
@@ -168,9 +169,9 @@ expect "InstallDir 'R:\\': the product key is gone" no_reg_key "$product_key"
 reset_all
 place_product "$install_dir" "$program_files_dir"
 echo "notes" >"$install_dir/notes.txt"
-run_uninstaller "$install_dir/Uninstall.exe" "$install_dir"
+run_uninstaller "$install_dir/$uninstaller_name" "$install_dir"
 expect "a folder with the user's files: exit code 0" equals "$uninstall_status" 0
-wait_until_absent "$install_dir/Uninstall.exe"
+wait_until_absent "$install_dir/$uninstaller_name"
 sleep 1
 for member in "${members[@]}"; do
   expect "a folder with the user's files: $member is gone" absent "$install_dir/$member"
@@ -186,7 +187,7 @@ expect "a folder with the user's files: the user's file stays" test -f "$install
 #     typed destination|InstallDir|installed in|user's files with the product's names
 round_trips=(
   '..\Apps|..\Apps|Apps|tools/Apps'
-  'C:\Program Files\Orvantis 2.0\\|C:\Program Files\Orvantis 2.0\|Program Files/Orvantis 2.0|'
+  "C:\\Program Files\\$product_name\\\\|C:\\Program Files\\$product_name\\|Program Files/$product_name|"
 )
 for case in "${round_trips[@]}"; do
   IFS='|' read -r typed value installed decoys <<<"$case"
@@ -204,14 +205,14 @@ for case in "${round_trips[@]}"; do
   click_control "$setup_title" "Launch the application"
   click_control "$setup_title" Install
   wait_for_window Setup
-  expect "$what: installed" window_shows Setup "Orvantis 2.0 has been installed."
+  expect "$what: installed" window_shows Setup "$report_text"
   press Return
   wait_for_setup_exit
   expect "$what: InstallDir" equals "$(reg_value "$product_key" InstallDir)" "$value"
   for folder in "${link_folders[@]}"; do
     expect "$what: a shortcut in $(basename "$folder")" test -f "$folder/$link_name"
   done
-  run_uninstaller "$drive_c/$installed/Uninstall.exe" "$drive_c/tools/bin"
+  run_uninstaller "$drive_c/$installed/$uninstaller_name" "$drive_c/tools/bin"
   expect "$what: exit code 0" equals "$uninstall_status" 0
   expect_removed "$what" "$drive_c/$installed"
   [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys"

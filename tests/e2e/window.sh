@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The setup window as a user first sees it, and the three ways to leave it.
 source "$(dirname "$0")/lib.sh"
+harness_start
 
 for way in Escape Cancel alt+F4; do
   reset_product
@@ -8,9 +9,9 @@ for way in Escape Cancel alt+F4; do
   if [ "$way" == Escape ]; then
     screenshot setup-window
     expect "the window shows the product" equals "$(window_texts "$setup_title" | head -1)" \
-      "This program will install Orvantis 2.0 to your computer."
+      "This program will install $product_name to your computer."
     expect "Install has the focus" equals "$(focused_control "$setup_title")" "Install"
-    expect "the destination is proposed" window_shows "$setup_title" 'C:\Program Files\Orvantis 2.0'
+    expect "the destination is proposed" window_shows "$setup_title" "C:\\Program Files\\$product_name"
   fi
   case $way in
     Cancel) click_control "$setup_title" Cancel ;;

@@ -1,47 +1,103 @@
-// Reads the windows of another program as an accessibility tool would, for
-// the end-to-end tests: where a control is, what the windows show, which
-// control has the focus.
+// The end-to-end tests' view of the Windows desktop, as an accessibility tool
+// and a program launcher would have it: it starts programs, finds their
+// windows by process and title, reads what the windows show, reads the
+// registry and the shell folders. Texts go in and out as UTF-8.
 //
-//   wintool rect TITLE TEXT   screen rectangle "x y w h" of the control TEXT
-//   wintool dump TITLE        one line per control: class|text|flags
-//   wintool focus TITLE       text of the control that has the keyboard focus
-//   wintool visible TITLE     exit code 0 when a visible window has the title
-//   wintool foreground        title of the window that takes the keyboard input
-//   wintool close TITLE       asks the window to close, as its close button does
-//   wintool taskbar-close TITLE
-//                             asks the window with a taskbar button titled
-//                             TITLE to close, as the taskbar's Close does
-//   wintool hold FILE         keeps FILE open, shared with nobody, until killed
+//   wintool serve          answers requests from stdin, one a line, the fields
+//                          separated by tabs; each answer is its output lines,
+//                          then a line "\x1e<status>"
+//   wintool REQUEST...     answers one request; the status is the exit code
+//
+// Requests (PID is a Windows process id, 0 for any process; a window is a
+// visible top-level window with a size, the title and that process):
+//   start DIR PROGRAM [ARGS...]  starts a program in DIR; prints its PID
+//   exitcode PID                 prints the exit code of a program started so,
+//                                status 1 while it runs
+//   kill PID                     ends a program started so
+//   visible PID TITLE            status 0 when the window exists
+//   dump PID TITLE               one line per control: class|text|flags
+//   focus PID TITLE              the text of the control that has the focus
+//   rect PID TITLE TEXT          screen rectangle "x y w h" of the control TEXT
+//   close PID TITLE              asks the window to close, as its close box does
+//   taskbar-close PID TITLE      asks the window with a taskbar button titled
+//                                TITLE to close, as the taskbar's Close does
+//   xwindow PID TITLE            the X window that shows the window
+//   foreground                   "XWINDOW PID TITLE" of the window that takes
+//                                the keyboard input
+//   reg KEY NAME                 a string value (KEY begins HKLM\ or HKCU\)
+//   regkey KEY                   status 0 when the key exists
+//   regset KEY NAME VALUE        writes a string value, creating the key
+//   regdelete KEY                deletes a key with everything below it
+//   folder CSIDL                 the path of a shell special folder
+//   hold PATH, release PATH      keeps a file open, shared with nobody
 #include <windows.h>
+#include <shlobj.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A visible top-level window with the title, of the kind the test accepts.
-struct TopLevelSearch {
-    std::string title;
+using Args = std::vector<std::string>;
+
+std::wstring Wide(const std::string& text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                     nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+void Print(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "wintool: %s\n", what.c_str());
+    return 2;
+}
+
+// ---------------------------------------------------------------- windows
+
+struct WindowSearch {
+    DWORD pid;
+    std::wstring title;
     bool (*accepts)(HWND);
     HWND found;
 };
 
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<TopLevelSearch*>(parameter);
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    if (search->title == text && IsWindowVisible(window) && search->accepts(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
+DWORD ProcessOf(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
 }
 
-HWND FindTopLevel(const std::string& title, bool (*accepts)(HWND)) {
-    TopLevelSearch search{title, accepts, nullptr};
-    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+std::wstring TitleOf(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    if (!IsWindowVisible(window) || TitleOf(window) != search->title) return TRUE;
+    if (search->pid != 0 && ProcessOf(window) != search->pid) return TRUE;
+    if (!search->accepts(window)) return TRUE;
+    search->found = window;
+    return FALSE;
 }
 
 // A window the user sees: the application's own window is visible but has no
@@ -54,7 +110,13 @@ bool HasSize(HWND window) {
 // The taskbar shows a button for each visible top-level window that has no
 // owner and is no tool window, whatever its size.
 bool HasTaskbarButton(HWND window) {
-    return !GetWindow(window, GW_OWNER) && !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    return !GetWindow(window, GW_OWNER) && !(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+HWND FindTopLevel(const std::string& pid, const std::string& title, bool (*accepts)(HWND) = HasSize) {
+    WindowSearch search{static_cast<DWORD>(std::stoul(pid)), Wide(title), accepts, nullptr};
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
@@ -71,17 +133,16 @@ std::vector<HWND> Controls(HWND top) {
 // Asks the control itself: an edit's text is not the window caption that
 // GetWindowText reads across processes.
 std::string TextOf(HWND window) {
-    char text[1024] = {};
+    wchar_t text[1024] = {};
     DWORD_PTR length = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                        &length);
-    return text;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    return Utf8(text);
 }
 
 std::string ClassOf(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return Utf8(name);
 }
 
 HWND FocusOf(HWND top) {
@@ -94,63 +155,265 @@ HWND FocusOf(HWND top) {
 std::string Flags(HWND window, HWND focus) {
     std::string flags;
     const bool button = ClassOf(window) == "Button";
-    if (button && SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED) flags += " checked";
-    if (button && (GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) flags += " default";
+    if (button && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED) flags += " checked";
+    if (button && (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) flags += " default";
     if (window == focus) flags += " focused";
     if (!IsWindowEnabled(window)) flags += " disabled";
     if (!IsWindowVisible(window)) flags += " hidden";
     return flags;
 }
 
-int Fail(const char* what, const std::string& name) {
-    std::fprintf(stderr, "wintool: %s: %s\n", what, name.c_str());
-    return 1;
+// The X window in which Wine shows a top-level window; 0 when there is none.
+unsigned long XWindowOf(HWND window) {
+    return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(GetPropW(window, L"__wine_x11_whole_window")));
+}
+
+int Dump(HWND top) {
+    HWND focus = FocusOf(top);
+    for (HWND control : Controls(top))
+        Print(ClassOf(control) + "|" + TextOf(control) + "|" + Flags(control, focus));
+    return 0;
+}
+
+int Rect(HWND top, const std::string& text) {
+    for (HWND control : Controls(top)) {
+        if (TextOf(control) != text) continue;
+        RECT box;
+        GetWindowRect(control, &box);
+        std::printf("%ld %ld %ld %ld\n", box.left, box.top, box.right - box.left, box.bottom - box.top);
+        return 0;
+    }
+    return Fail("no control with the text " + text);
+}
+
+int Foreground() {
+    HWND window = GetForegroundWindow();
+    if (!window) return 1;
+    std::printf("%lu %lu ", XWindowOf(window), ProcessOf(window));
+    Print(Utf8(TitleOf(window)));
+    return 0;
+}
+
+// Requests about one window: PID TITLE [MORE].
+int WindowRequest(const std::string& request, const Args& args) {
+    if (args.size() < 2) return Fail(request + ": PID and TITLE expected");
+    if (request == "taskbar-close") {
+        HWND window = FindTopLevel(args[0], args[1], HasTaskbarButton);
+        return window && PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+    }
+    HWND top = FindTopLevel(args[0], args[1]);
+    if (request == "visible") return top ? 0 : 1;
+    if (!top) return Fail("no visible window titled " + args[1]);
+    if (request == "dump") return Dump(top);
+    if (request == "focus") {
+        HWND focus = FocusOf(top);
+        Print(focus ? TextOf(focus) : "");
+        return 0;
+    }
+    if (request == "rect" && args.size() == 3) return Rect(top, args[2]);
+    if (request == "close") return PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+    if (request == "xwindow") {
+        std::printf("%lu\n", XWindowOf(top));
+        return 0;
+    }
+    return Fail("unknown request " + request);
+}
+
+// ---------------------------------------------------------------- programs
+
+std::map<DWORD, HANDLE> started;
+
+// One command-line argument, quoted when it holds a blank.
+std::wstring Argument(const std::string& text) {
+    std::wstring wide = Wide(text);
+    return wide.find_first_of(L" \t") == std::wstring::npos && !wide.empty() ? wide : L"\"" + wide + L"\"";
+}
+
+int Start(const Args& args) {
+    if (args.size() < 2) return Fail("start: DIR and PROGRAM expected");
+    std::wstring commandLine = Argument(args[1]);
+    for (size_t i = 2; i < args.size(); ++i) commandLine += L" " + Argument(args[i]);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, Wide(args[0]).c_str(),
+                        &startup, &process))
+        return Fail("cannot start " + args[1]);
+    CloseHandle(process.hThread);
+    started[process.dwProcessId] = process.hProcess;
+    std::printf("%lu\n", process.dwProcessId);
+    return 0;
+}
+
+HANDLE StartedProcess(const Args& args) {
+    if (args.empty()) return nullptr;
+    auto found = started.find(static_cast<DWORD>(std::stoul(args[0])));
+    return found == started.end() ? nullptr : found->second;
+}
+
+int ExitCode(const Args& args) {
+    HANDLE process = StartedProcess(args);
+    if (!process) return Fail("exitcode: not a program started here");
+    DWORD code = 0;
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) return 1;
+    std::printf("%lu\n", code);
+    return 0;
+}
+
+int Kill(const Args& args) {
+    HANDLE process = StartedProcess(args);
+    if (!process) return Fail("kill: not a program started here");
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+    return 0;
+}
+
+// ---------------------------------------------------------------- files, registry, folders
+
+std::map<std::string, HANDLE> held;
+
+int Hold(const Args& args) {
+    if (args.size() != 1) return Fail("hold: PATH expected");
+    HANDLE file = CreateFileW(Wide(args[0]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Fail("cannot open " + args[0]);
+    held[args[0]] = file;
+    return 0;
+}
+
+int Release(const Args& args) {
+    auto found = args.size() == 1 ? held.find(args[0]) : held.end();
+    if (found == held.end()) return Fail("release: not held");
+    CloseHandle(found->second);
+    held.erase(found);
+    return 0;
+}
+
+// The root and the rest of a key path such as "HKLM\Software\X".
+bool SplitKey(const std::string& path, HKEY& root, std::wstring& key) {
+    size_t separator = path.find('\\');
+    std::string name = path.substr(0, separator);
+    root = name == "HKLM" ? HKEY_LOCAL_MACHINE : name == "HKCU" ? HKEY_CURRENT_USER : nullptr;
+    key = separator == std::string::npos ? L"" : Wide(path.substr(separator + 1));
+    return root != nullptr;
+}
+
+int RegistryValue(const Args& args) {
+    HKEY root;
+    std::wstring key;
+    if (args.size() != 2 || !SplitKey(args[0], root, key)) return Fail("reg: KEY and NAME expected");
+    wchar_t value[4096] = {};
+    DWORD size = sizeof value - sizeof(wchar_t);
+    if (RegGetValueW(root, key.c_str(), Wide(args[1]).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return 1;
+    Print(Utf8(value));
+    return 0;
+}
+
+int RegistryKey(const Args& args) {
+    HKEY root, opened;
+    std::wstring key;
+    if (args.size() != 1 || !SplitKey(args[0], root, key)) return Fail("regkey: KEY expected");
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return 1;
+    RegCloseKey(opened);
+    return 0;
+}
+
+int SetRegistryValue(const Args& args) {
+    HKEY root;
+    std::wstring key;
+    if (args.size() != 3 || !SplitKey(args[0], root, key)) return Fail("regset: KEY, NAME and VALUE expected");
+    const std::wstring value = Wide(args[2]);
+    return RegSetKeyValueW(root, key.c_str(), Wide(args[1]).c_str(), REG_SZ, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS
+               ? 0
+               : 1;
+}
+
+int DeleteRegistryKey(const Args& args) {
+    HKEY root;
+    std::wstring key;
+    if (args.size() != 1 || !SplitKey(args[0], root, key) || key.empty()) return Fail("regdelete: KEY expected");
+    const LONG result = RegDeleteTreeW(root, key.c_str());
+    if (result == ERROR_SUCCESS) return 0;
+    return result == ERROR_FILE_NOT_FOUND ? 1 : Fail("regdelete: cannot delete " + args[0]);
+}
+
+int SpecialFolder(const Args& args) {
+    if (args.size() != 1) return Fail("folder: CSIDL expected");
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, std::stoi(args[0]), nullptr, SHGFP_TYPE_CURRENT, path))) return 1;
+    Print(Utf8(path));
+    return 0;
+}
+
+// ---------------------------------------------------------------- requests
+
+int Answer(const std::string& request, const Args& args) {
+    if (request == "start") return Start(args);
+    if (request == "exitcode") return ExitCode(args);
+    if (request == "kill") return Kill(args);
+    if (request == "foreground") return Foreground();
+    if (request == "reg") return RegistryValue(args);
+    if (request == "regkey") return RegistryKey(args);
+    if (request == "regset") return SetRegistryValue(args);
+    if (request == "regdelete") return DeleteRegistryKey(args);
+    if (request == "folder") return SpecialFolder(args);
+    if (request == "hold") return Hold(args);
+    if (request == "release") return Release(args);
+    return WindowRequest(request, args);
+}
+
+int AnswerSafely(const std::string& request, const Args& args) {
+    try {
+        return Answer(request, args);
+    } catch (const std::exception& error) {
+        return Fail(request + ": " + error.what());
+    }
+}
+
+Args SplitFields(const std::string& line) {
+    Args fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+int Serve() {
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        Args fields = SplitFields(line);
+        line.clear();
+        const std::string request = fields.front();
+        fields.erase(fields.begin());
+        const int status = AnswerSafely(request, fields);
+        std::printf("\x1e%d\n", status);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
 
-int Hold(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Fail("cannot open", path);
-    std::printf("holding\n");
+int main() {
+    // Lines end in LF alone, as the scripts that read them expect.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+    int count = 0;
+    wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &count);
+    Args args;
+    for (int i = 1; i < count; ++i) args.push_back(Utf8(wideArgs[i]));
+    LocalFree(wideArgs);
+    if (args.size() == 1 && args[0] == "serve") return Serve();
+    if (args.empty()) return Fail("usage: wintool serve | wintool REQUEST ARGS...");
+    const std::string request = args.front();
+    args.erase(args.begin());
+    int status = AnswerSafely(request, args);
     std::fflush(stdout);
-    Sleep(INFINITE);
-    return 0;
-}
-
-int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "foreground") {
-        std::printf("%s\n", TextOf(GetForegroundWindow()).c_str());
-        return 0;
-    }
-    if (argc < 3)
-        return Fail("usage", "rect|dump|focus|visible|close|taskbar-close TITLE [TEXT], hold FILE or foreground");
-    std::string command = argv[1];
-    if (command == "hold") return Hold(argv[2]);
-    if (command == "taskbar-close") {
-        HWND window = FindTopLevel(argv[2], HasTaskbarButton);
-        if (!window) return Fail("no taskbar window titled", argv[2]);
-        return PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
-    }
-    HWND top = FindTopLevel(argv[2], HasSize);
-    if (command == "visible") return top ? 0 : 1;
-    if (!top) return Fail("no visible window titled", argv[2]);
-    if (command == "close") return PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
-    HWND focus = FocusOf(top);
-    if (command == "focus") {
-        std::printf("%s\n", focus ? TextOf(focus).c_str() : "");
-        return 0;
-    }
-    for (HWND control : Controls(top)) {
-        if (command == "dump") {
-            std::printf("%s|%s|%s\n", ClassOf(control).c_str(), TextOf(control).c_str(),
-                        Flags(control, focus).c_str());
-        } else if (command == "rect" && argc > 3 && TextOf(control) == argv[3]) {
-            RECT box;
-            GetWindowRect(control, &box);
-            std::printf("%ld %ld %ld %ld\n", box.left, box.top, box.right - box.left, box.bottom - box.top);
-            return 0;
-        }
-    }
-    return command == "dump" ? 0 : Fail("no control with the text", argc > 3 ? argv[3] : "");
+    return status;
 }
