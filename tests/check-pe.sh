@@ -4,7 +4,8 @@
 # Windows system DLLs.
 set -uo pipefail
 exe=$1 format=$2
-headers=$(x86_64-w64-mingw32-objdump -p "$exe" 2>&1) || { echo "pe-check: failed: objdump cannot read $exe"; exit 1; }
+headers=$(x86_64-w64-mingw32-objdump -p "$exe" 2>&1) ||
+  { echo "FAILED: objdump cannot read $exe"; echo "pe-check: 0 passed, 1 failed"; exit 1; }
 problems=()
 grep -q "file format $format" <<<"$headers" || problems+=("not a $format file")
 grep -qE '^Subsystem[[:space:]]+00000002' <<<"$headers" || problems+=("not a GUI program")
@@ -16,8 +17,11 @@ while read -r dll; do
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 size=$(stat -c %s "$exe")
 if [ ${#problems[@]} -eq 0 ]; then
-  echo "pe-check: passed: $exe ($format, $size bytes)"
+  echo "ok: $exe is a $format GUI program with ASLR and DEP, importing system DLLs only ($size bytes)"
+  echo "pe-check: 1 passed, 0 failed"
 else
-  printf 'pe-check: failed: %s: %s\n' "$exe" "${problems[@]}"
+  joined=$(printf '; %s' "${problems[@]}")
+  echo "FAILED: $exe: ${joined#; }"
+  echo "pe-check: 0 passed, 1 failed"
   exit 1
 fi
