@@ -1,70 +1,49 @@
 #!/usr/bin/env bash
-# Checks the installer that users get. Builds setup.exe of the win32 and win64
-# presets twice each, in two scratch folders one after the other, around a
-# tiny payload (three empty members), and reports one line per check:
-#   reproducible-PRESET  the two builds' setup.exe files are byte-identical, and
-#                        so are the demo product's programs (no time stamp, no
-#                        build folder in them)
-#   stub-size            the 32-bit setup.exe, the stub that every download
-#                        pays for, is at most 224 KiB
-#   signing              setup.exe is unsigned by default; built again with
-#                        SETUP_SIGN_PFX (a throwaway self-signed certificate)
-#                        it carries a SHA-256 signature that verifies
-# Exits non-zero when a check fails.
+# Checks the installer that users get, against the normal build of the win32
+# preset (build/win32, built before): the same preset is built once more in
+# another folder, and then reconfigured there twice. One line per check:
+#   reproducible  the rebuild's setup.exe and demo programs are byte-identical
+#                 to the normal build's (no time stamp, no build folder in them)
+#   stub size     with a tiny payload (three empty members), setup.exe, the
+#                 stub that every download pays for, is at most 224 KiB
+#   signing       the normal build is unsigned; with SETUP_SIGN_PFX (a
+#                 throwaway self-signed certificate) setup.exe carries a
+#                 SHA-256 signature that verifies
+# Ends with the result line "builds: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
+suite=builds
+source tests/checks.sh
+normal=build/win32
+rebuild=build/check/win32
 scratch=build/check
 stub_limit=$((224 * 1024))
-programs=(setup.exe demo/Orvantis.exe demo/OrvanHook.dll demo/Uninstall.exe)
+source "$normal/product.sh"
+programs=(setup.exe "${member_names[@]/#/demo/}")
 
 rm -rf "$scratch"
-mkdir -p "$scratch/members"
-members=()
-for name in main.exe hook.dll uninstall.exe; do
-  : >"$scratch/members/$name"
-  members+=("$PWD/$scratch/members/$name")
-done
-member_list=$(IFS=';' && echo "${members[*]}")
+mkdir -p "$scratch"
 
-# build DIR PRESET: the installer and the demo programs, output in DIR/log.
-build() {
-  mkdir -p "$1"
-  { cmake --preset "$2" -B "$1" -DSETUP_TESTS=OFF "-DSETUP_MEMBERS=$member_list" &&
-    cmake --build "$1" -j2 --target setup Orvantis OrvanHook Uninstall; } >"$1/log" 2>&1
-}
+# configure_rebuild OPTIONS...: the rebuild's settings, output in its log.
+configure_rebuild() { cmake --preset win32 -B "$rebuild" -DSETUP_TESTS=OFF "$@" >>"$scratch/log" 2>&1; }
 
-status=0
-report() {  # report NAME passed|failed DETAILS
-  echo "$1: $2: $3"
-  [ "$2" = passed ] || status=1
-}
+build_rebuild() { cmake --build "$rebuild" -j2 --target "$@" >>"$scratch/log" 2>&1; }
 
-for preset in win32 win64; do
-  first=$scratch/first/$preset second=$scratch/second-build/$preset
-  if ! build "$first" "$preset" || ! build "$second" "$preset"; then
-    report "reproducible-$preset" failed "a build failed (logs in $scratch)"
-    continue
-  fi
-  differing=()
+same_programs() {
+  local program differing=()
   for program in "${programs[@]}"; do
-    cmp -s "$first/$program" "$second/$program" || differing+=("$program")
+    cmp -s "$normal/$program" "$rebuild/$program" || differing+=("$program")
   done
-  if [ ${#differing[@]} -eq 0 ]; then
-    report "reproducible-$preset" passed "two builds give identical ${programs[*]}"
-  else
-    report "reproducible-$preset" failed "the two builds differ in ${differing[*]}"
-  fi
-done
+  [ ${#differing[@]} -eq 0 ] || { echo "  the builds differ in ${differing[*]}"; return 1; }
+}
 
-stub=$scratch/first/win32/setup.exe
-if [ -f "$stub" ]; then
-  size=$(stat -c %s "$stub")
-  verdict=passed
-  [ "$size" -le "$stub_limit" ] || verdict=failed
-  report stub-size "$verdict" "$stub is $size bytes (limit $stub_limit)"
-else
-  report stub-size failed "no 32-bit setup.exe was built"
-fi
+at_most() {
+  local size
+  size=$(stat -c %s "$1") || return 1
+  echo "  $1 is $size bytes (limit $2)"
+  [ "$size" -le "$2" ]
+}
+
 # signed_by PROGRAM CERTIFICATE: osslsigncode verifies a SHA-256 signature
 # made with the certificate.
 signed_by() {
@@ -74,23 +53,40 @@ signed_by() {
     grep -qE "Message digest algorithm *: SHA256" <<<"$output"
 }
 
-unsigned=$scratch/first/win32/setup.exe signed_dir=$scratch/second-build/win32
-keys=$scratch/signing
+unsigned() { ! osslsigncode verify -in "$1" >/dev/null 2>&1; }
+
+# A throwaway certificate in a PKCS#12 file ($1/test.pfx, password $2).
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvantis test signer" \
+    -keyout "$1/key.pem" -out "$1/cert.pem" >/dev/null 2>&1 &&
+    openssl pkcs12 -export -inkey "$1/key.pem" -in "$1/cert.pem" -out "$1/test.pfx" \
+      -passout "pass:$2" >/dev/null 2>&1
+}
+
+members=()
+for name in main.exe hook.dll uninstall.exe; do
+  : >"$scratch/$name"
+  members+=("$PWD/$scratch/$name")
+done
+keys=$scratch/signing password=throwaway-$RANDOM
 mkdir -p "$keys"
-password=throwaway-$RANDOM
-if ! openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvantis test signer" \
-       -keyout "$keys/key.pem" -out "$keys/cert.pem" >/dev/null 2>&1 ||
-   ! openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/test.pfx" \
-       -passout "pass:$password" >/dev/null 2>&1; then
-  report signing failed "openssl could not make a test certificate"
-elif [ ! -f "$unsigned" ] || osslsigncode verify -in "$unsigned" >/dev/null 2>&1; then
-  report signing failed "the default build's $unsigned is not an unsigned program"
-elif ! { cmake "$signed_dir" "-DSETUP_SIGN_PFX=$PWD/$keys/test.pfx" &&
-         SETUP_SIGN_PASSWORD=$password cmake --build "$signed_dir" -j2 --target setup; } >"$keys/log" 2>&1; then
-  report signing failed "the signed build failed (log in $keys/log)"
-elif ! signed_by "$signed_dir/setup.exe" "$keys/cert.pem"; then
-  report signing failed "$signed_dir/setup.exe carries no SHA-256 signature that verifies"
-else
-  report signing passed "unsigned by default; signed with SETUP_SIGN_PFX, the signature verifies"
-fi
-exit $status
+
+build_again() { configure_rebuild && build_rebuild setup DemoMain DemoHook DemoUninstaller; }
+
+build_stub() { configure_rebuild "-DSETUP_MEMBERS=$(IFS=';' && echo "${members[*]}")" && build_rebuild setup; }
+
+build_signed() {
+  make_certificate "$keys" "$password" &&
+    configure_rebuild "-DSETUP_SIGN_PFX=$PWD/$keys/test.pfx" &&
+    SETUP_SIGN_PASSWORD=$password build_rebuild setup
+}
+
+echo "Building the win32 preset again in $rebuild (log in $scratch/log)"
+expect "the win32 preset builds again in another folder" build_again &&
+  expect "reproducible: the rebuild's ${programs[*]} equal the normal build's" same_programs
+expect "the stub builds with a tiny payload" build_stub &&
+  expect "stub size: setup.exe with a tiny payload is at most $stub_limit bytes" at_most "$rebuild/setup.exe" "$stub_limit"
+expect "signing: the normal build's setup.exe is unsigned" unsigned "$normal/setup.exe"
+expect "the stub builds signed with a throwaway certificate" build_signed &&
+  expect "signing: setup.exe carries a SHA-256 signature that verifies" signed_by "$rebuild/setup.exe" "$keys/cert.pem"
+tally

@@ -1,12 +1,12 @@
 # Sourced by the scripts that check setup.exe from outside: one line per check,
-# a tally in $passed and $failed, and a picture of the screen ($screenshots,
-# set by the sourcing script) for each failed check. Every suite ends with
+# a tally in $passed and $failed, and a picture of the screen for each failed
+# check when the sourcing script keeps pictures ($screenshots, a folder). Every suite ends with
 # the one result line that test.sh counts: "SUITE: N passed, N failed".
 passed=0
 failed=0
 suite=${suite:-$(basename "$0" .sh)}
 
-screenshot() { import -window root "$screenshots/$1.png" 2>/dev/null; }
+screenshot() { [ -z "${screenshots:-}" ] || import -window root "$screenshots/$1.png" 2>/dev/null; }
 
 # expect DESCRIPTION COMMAND...: one check; a failing one leaves a screenshot
 # and returns 1, so that a step can stop at the check it depends on.
@@ -19,7 +19,7 @@ expect() {
   else
     failed=$((failed + 1))
     echo "FAILED: $description"
-    screenshot "failed-$(basename "$0" .sh)-$failed"
+    screenshot "failed-$suite-$failed"
     return 1
   fi
 }
