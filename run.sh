@@ -24,6 +24,7 @@ source tests/e2e/lib.sh build/win64/setup.exe
 set +e
 wine_start
 harness_start
+trap 'harness_stop; wine_stop' EXIT
 # The last run's product would start with the prefix from its Startup shortcut.
 reset_product
 

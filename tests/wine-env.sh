@@ -9,8 +9,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME"
 
-# Starts this prefix's server for the whole run, with Wine's background
-# services detached from the caller's output, and stops it on exit.
+# Starts this prefix's server, kept until wine_stop, with Wine's background
+# services detached from the caller's output; makes the prefix first when it
+# is new.
 wine_start() {
   mkdir -p "$WINEPREFIX"
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null
@@ -22,7 +23,6 @@ wine_start() {
   else
     "$WINE" wineboot >/dev/null 2>&1 </dev/null
   fi
-  trap wine_stop EXIT
 }
 
 wine_stop() {
