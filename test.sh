@@ -1,42 +1,63 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the checks of the shipped file (its
-# size, reproducible builds), the host tools' tests, the unit tests under Wine
-# and the end-to-end tests of setup.exe on a virtual display. With --win32,
-# also the slow smoke run of the shipped 32-bit setup.exe under 32-bit Wine
-# (tests/smoke-win32.sh). Exits non-zero when anything fails.
+# format, reproducible builds, its size, signing), the host tools' tests, the
+# unit and end-to-end tests of the 64-bit build under Wine on a virtual
+# display, and the smoke run of the shipped 32-bit setup.exe under 32-bit Wine
+# (tests/smoke-win32.sh; --no-smoke leaves it out). Every suite ends with one
+# result line "SUITE: N passed, N failed"; the last line adds them up. Exits
+# non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
-win32_smoke=false
+smoke=true
 case "${1:-}" in
   "") ;;
-  --win32) win32_smoke=true ;;
-  *) echo "usage: $0 [--win32]" >&2; exit 2 ;;
+  --no-smoke) smoke=false ;;
+  *) echo "usage: $0 [--no-smoke]" >&2; exit 2 ;;
 esac
 ./install-deps.sh
 
 for preset in host win32 win64; do
   cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j"$(nproc)"
+  cmake --build --preset "$preset" -j"$(nproc)"
 done
 
-log=build/test-results.log
-: >"$log"
+# The result lines of the suites, and nothing else.
+results=build/test-results.log
+: >"$results"
 status=0
-tests/check-pe.sh build/win32/setup.exe pei-i386 2>&1 | tee -a "$log" || status=1
-tests/check-builds.sh 2>&1 | tee -a "$log" || status=1
-ctest --test-dir build/host --output-on-failure 2>&1 | tee -a "$log" || status=1
-xvfb-run -a -s "-screen 0 1024x768x24" tests/run-wine-tests.sh build/win64 2>&1 | tee -a "$log" || status=1
-if $win32_smoke; then
-  if ! tests/smoke-win32.sh 2>&1 | tee -a "$log"; then
-    status=1
-    # A run that died before its tally still counts as a failure.
-    grep -q '^win32 smoke: ' "$log" || echo "win32-smoke: failed (no tally)" | tee -a "$log"
-  fi
+
+# suite NAME COMMAND...: runs a suite that ends with its own result line; one
+# that dies before it counts as a failure.
+suite() {
+  local name=$1 output
+  shift
+  output=$(mktemp)
+  "$@" 2>&1 | tee "$output" || status=1
+  grep -m1 "^$name: [0-9]* passed, [0-9]* failed\$" "$output" >>"$results" ||
+    echo "$name: 0 passed, 1 failed" | tee -a "$results"
+  rm -f "$output"
+}
+
+# ctest_suite NAME COMMAND...: a ctest run, whose summary becomes the result
+# line; no summary counts as a failure.
+ctest_suite() {
+  local name=$1 output
+  shift
+  output=$(mktemp)
+  "$@" 2>&1 | tee "$output" || status=1
+  awk -v name="$name" '/tests passed, [0-9]+ tests? failed out of/ { p = $NF - $4; f = $4; seen = 1 }
+    END { if (!seen) f = 1; printf "%s: %d passed, %d failed\n", name, p, f }' "$output" | tee -a "$results"
+  rm -f "$output"
+}
+
+suite pe-check tests/check-pe.sh build/win32/setup.exe pei-i386
+suite builds tests/check-builds.sh
+ctest_suite host-tests ctest --preset host
+ctest_suite win64-tests xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+if $smoke; then
+  suite smoke-win32 tests/smoke-win32.sh
 fi
 
-# One closing line over every suite above.
-awk '/tests passed, [0-9]+ tests? failed out of/ { failed += $4; total += $NF }
-     /^[a-z0-9-]+: (passed|failed)/ { total++; if ($2 ~ /^failed/) failed++ }
-     /^win32 smoke: [0-9]+ passed, [0-9]+ failed/ { total += $3 + $5; failed += $5 }
-     END { printf "summary: %d passed, %d failed\n", total - failed, failed }' "$log"
+awk '/^[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ { passed += $2; failed += $4 }
+     END { printf "summary: %d passed, %d failed\n", passed, failed }' "$results"
 exit $status

@@ -19,18 +19,8 @@ accept_report() {
   expect "the installer ends with exit code 0" equals "$setup_status" 0
 }
 
-# --- A fresh window and Enter: everything with the proposed settings.
 reset_product
-start_setup
-press Return
-wait_for_window Setup
-accept_report
-expect_installed_files "$install_dir"
-expect_recorded "$proposal"
-expect_proposed_shortcuts
-expect "the product starts" wait_for_window "$product_name" 0
-screenshot product
-close_product
+expect_install_with_enter
 
 # --- Over the existing installation: everything replaced without a question.
 echo "damaged" >"$install_dir/$main_exe"

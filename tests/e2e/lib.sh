@@ -169,7 +169,7 @@ start_setup() {
     echo "FAILED: a setup window of an earlier start is still open"
   fi
   start_program setup_pid "${1:-$setup_build}" "$setup_exe" || return 1
-  wait_for_window "$setup_title" || echo "the setup window did not appear"
+  wait_for_window "$setup_title" || { echo "the setup window did not appear"; return 1; }
   sleep "$poll"
 }
 
@@ -259,6 +259,17 @@ type_text() {
   sleep 0.3
 }
 
+# choose_destination PATH: Browse (Alt+B) in the setup window, the path typed
+# over the one proposed in the folder chooser, and OK.
+choose_destination() {
+  press alt+b
+  wait_for_window "Choose Folder" || return 1
+  press End shift+Home BackSpace
+  [ -z "$1" ] || type_text "$1"
+  press Return
+  wait_for_no_window "Choose Folder"
+}
+
 # ---- Registry ---------------------------------------------------------------
 # Keys begin with HKLM\ or HKCU\.
 
@@ -319,6 +330,24 @@ expect_proposed_shortcuts() {
   expect "the Start menu shortcut starts normally" \
     equals "$(link_show_command "$(shell_folder "Start Menu")/$link_name")" 1
   expect "no desktop shortcut" absent "$(shell_folder Desktop)/$link_name"
+}
+
+# A fresh setup window and Enter: everything installed with the proposed
+# settings, the report accepted, the product started and closed again.
+expect_install_with_enter() {
+  expect "the setup window opens" start_setup || return
+  press Return
+  expect "the report is shown" wait_until window_shows Setup "$report_text" || return
+  screenshot report
+  press Return
+  wait_for_setup_exit
+  expect "the installer ends with exit code 0" equals "$setup_status" 0
+  expect_installed_files "$install_dir"
+  expect_recorded "C:\\Program Files\\$product_name"
+  expect_proposed_shortcuts
+  expect "the product starts" wait_for_window "$product_name" 0 || return
+  screenshot product
+  close_product
 }
 
 finish() {

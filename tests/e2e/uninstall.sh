@@ -195,12 +195,7 @@ for case in "${round_trips[@]}"; do
   reset_all
   [ -z "$decoys" ] || place_decoys "$drive_c/$decoys"
   start_setup
-  press alt+b
-  wait_for_window "Choose Folder"
-  press End shift+Home BackSpace
-  type_text "$typed"
-  press Return
-  wait_for_no_window "Choose Folder"
+  choose_destination "$typed"
   click_control "$setup_title" "Add icon to desktop"
   click_control "$setup_title" "Launch the application"
   click_control "$setup_title" Install
