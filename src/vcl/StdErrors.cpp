@@ -1,11 +1,17 @@
-// The standard library reports its errors (a position out of range, a
-// container grown past its maximum, ...) through these functions. Its own
+// The standard library's error reports, replaced for the size of the program.
+// Each replaces all the functions of one object of the library (libstdc++.a's
+// functexcept.o and vterminate.o), so that the linker never takes that object;
+// the build checks that it does not (cmake/check-std-replacements.cmake).
+//
+// The library reports its errors (a position out of range, a container grown
+// past its maximum, ...) through the std::__throw_* functions. Its own
 // versions build the standard exception classes, whose reference-counted
 // strings bring 45 KB of the library's older string code into the program.
 // These raise the class library's Exception with the same message instead,
 // which every handler here shows as it showed the standard one; allocation
 // and cast failures keep their standard classes, which hold no string.
 #include <cstdarg>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -44,3 +50,10 @@ void __throw_out_of_range_fmt(const char* format, ...) {
 }
 
 }  // namespace std
+
+// A GUI program has no console to name an escaped exception's type on, so the
+// library's verbose terminate handler (and the demangler it drags in) is
+// replaced by a plain end of the process.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
