@@ -4,7 +4,7 @@
 # Page alignment (4096) lets the loader map the image, and the payload with
 # it, in place; with a smaller one Wine copies the whole image into private
 # memory. A stream under 256 KiB costs little memory to copy, and 512 spares
-# each section of the file up to 3.5 KiB of padding.
+# each section of the file its padding (a size choice: see docs/design.md).
 file(SIZE "${STREAM}" size)
 if(size LESS 262144)
   set(alignment 512)

@@ -73,7 +73,8 @@ private:
 };
 
 // An ANSI string as zero-terminated UTF-16, however long it is. (A vector: the
-// library's wide string class would add 35 KB to the program for this alone.)
+// library's wide string class would add to the program's size for this alone:
+// see the size choices in docs/design.md.)
 std::vector<wchar_t> StringToOleStr(const std::string& text);
 
 }  // namespace vcl

@@ -1,12 +1,12 @@
 // The standard library's error reports, replaced for the size of the program.
 // Each replaces all the functions of one object of the library (libstdc++.a's
 // functexcept.o and vterminate.o), so that the linker never takes that object;
-// the build checks that it does not (cmake/check-std-replacements.cmake).
+// the build checks that it does not (cmake/StdReplacements.cmake).
 //
 // The library reports its errors (a position out of range, a container grown
 // past its maximum, ...) through the std::__throw_* functions. Its own
 // versions build the standard exception classes, whose reference-counted
-// strings bring 45 KB of the library's older string code into the program.
+// strings bring the library's older string code into the program.
 // These raise the class library's Exception with the same message instead,
 // which every handler here shows as it showed the standard one; allocation
 // and cast failures keep their standard classes, which hold no string.

@@ -17,7 +17,8 @@ std::string SysErrorMessage(std::uint32_t code) {
 }
 
 // Formats with the C runtime of Windows itself: C++ programs otherwise get
-// MinGW's own C99 printf, which adds 24 KB to the program.
+// MinGW's own C99 printf, which is larger (see the size choices in
+// docs/design.md).
 std::string FormatArgs(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
