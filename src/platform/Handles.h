@@ -62,7 +62,7 @@ private:
 // first entry that matches the pattern; Next moves on.
 class FindHandle {
 public:
-    explicit FindHandle(const char* pattern) : search_(FindFirstFileA(pattern, &entry_)) {}
+    explicit FindHandle(const wchar_t* pattern) : search_(FindFirstFileW(pattern, &entry_)) {}
     ~FindHandle() {
         if (Found()) FindClose(search_);
     }
@@ -70,12 +70,12 @@ public:
     FindHandle& operator=(const FindHandle&) = delete;
     // False when nothing matched the pattern.
     bool Found() const { return search_ != INVALID_HANDLE_VALUE; }
-    const WIN32_FIND_DATAA& Entry() const { return entry_; }
+    const WIN32_FIND_DATAW& Entry() const { return entry_; }
     // Moves to the next entry; false when there is none.
-    bool Next() { return FindNextFileA(search_, &entry_) != FALSE; }
+    bool Next() { return FindNextFileW(search_, &entry_) != FALSE; }
 
 private:
-    WIN32_FIND_DATAA entry_;
+    WIN32_FIND_DATAW entry_;
     HANDLE search_;
 };
 

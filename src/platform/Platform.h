@@ -1,6 +1,7 @@
 // The Windows services the installer relies on, reached through one table so
 // that a test can replace a single service for a scope and inject faults that
-// the real system cannot produce on demand.
+// the real system cannot produce on demand. All take and give UTF-16 text
+// (Unicode.h converts).
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -9,42 +10,46 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <string>
+
+#include "Unicode.h"
+
 namespace platform {
 
 struct Services {
     // Directories and files
-    decltype(&::GetWindowsDirectoryA) GetWindowsDirectoryA;
-    decltype(&::GetFileAttributesA) GetFileAttributesA;
-    decltype(&::CreateDirectoryA) CreateDirectoryA;
-    decltype(&::CreateFileA) CreateFileA;
+    decltype(&::GetWindowsDirectoryW) GetWindowsDirectoryW;
+    decltype(&::GetFileAttributesW) GetFileAttributesW;
+    decltype(&::CreateDirectoryW) CreateDirectoryW;
+    decltype(&::CreateFileW) CreateFileW;
     decltype(&::WriteFile) WriteFile;
     decltype(&::CloseHandle) CloseHandle;
-    decltype(&::SetCurrentDirectoryA) SetCurrentDirectoryA;
-    decltype(&::GetCurrentDirectoryA) GetCurrentDirectoryA;
+    decltype(&::SetCurrentDirectoryW) SetCurrentDirectoryW;
+    decltype(&::GetCurrentDirectoryW) GetCurrentDirectoryW;
 
     // Resources of the own module
-    decltype(&::FindResourceA) FindResourceA;
+    decltype(&::FindResourceW) FindResourceW;
     decltype(&::LoadResource) LoadResource;
     decltype(&::LockResource) LockResource;
     decltype(&::SizeofResource) SizeofResource;
 
     // Registry
-    decltype(&::RegCreateKeyExA) RegCreateKeyExA;
-    decltype(&::RegSetValueExA) RegSetValueExA;
+    decltype(&::RegCreateKeyExW) RegCreateKeyExW;
+    decltype(&::RegSetValueExW) RegSetValueExW;
     decltype(&::RegCloseKey) RegCloseKey;
 
     // Shell and COM
     decltype(&::SHGetSpecialFolderLocation) SHGetSpecialFolderLocation;
-    decltype(&::SHGetPathFromIDListA) SHGetPathFromIDListA;
+    decltype(&::SHGetPathFromIDListW) SHGetPathFromIDListW;
     decltype(&::CoInitialize) CoInitialize;
     decltype(&::CoUninitialize) CoUninitialize;
     decltype(&::CoCreateInstance) CoCreateInstance;
 
     // Processes and the user
-    decltype(&::GetMessageA) GetMessageA;
-    decltype(&::WinExec) WinExec;
-    decltype(&::MessageBoxA) MessageBoxA;
-    decltype(&::FormatMessageA) FormatMessageA;
+    decltype(&::GetMessageW) GetMessageW;
+    decltype(&::CreateProcessW) CreateProcessW;
+    decltype(&::MessageBoxW) MessageBoxW;
+    decltype(&::FormatMessageW) FormatMessageW;
 };
 
 // The services in force: the real Win32 ones unless a test has replaced some.
@@ -70,5 +75,10 @@ private:
 // Restricts DLL loading to the system directory, where the system supports it,
 // so that no DLL planted beside the program is ever loaded.
 void RestrictDllSearchToSystem();
+
+// Starts the program that a command line names, its window shown as show
+// asks (an SW_ value), in this process's current directory. Whether it
+// started is not reported.
+void StartCommandLine(const std::string& commandLine, int show);
 
 }  // namespace platform

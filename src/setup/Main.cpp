@@ -90,7 +90,7 @@ void TSetupWnd::btInstallClick(TObject*) {
             CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
     }
     ShowMessage(Format("%s has been installed.", ProductName));
-    if (cbLaunch->Checked()) platform::services().WinExec(Quoted(mainExe).c_str(), SW_SHOW);
+    if (cbLaunch->Checked()) platform::StartCommandLine(Quoted(mainExe), SW_SHOW);
     Close();
 }
 

@@ -11,7 +11,7 @@ using namespace vcl;
 namespace {
 
 bool DirectoryExists(const std::string& path) {
-    DWORD attributes = platform::services().GetFileAttributesA(path.c_str());
+    DWORD attributes = platform::services().GetFileAttributesW(platform::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -34,10 +34,10 @@ std::string SpecialFolderPath(int folderId) {
     const HRESULT found = platform::services().SHGetSpecialFolderLocation(nullptr, folderId, items.Out());
     if (FAILED(found))
         throw EOleSysError("Cannot find the " + SpecialFolderName(folderId), static_cast<std::uint32_t>(found));
-    char path[MAX_PATH] = {};
-    if (!platform::services().SHGetPathFromIDListA(items.Get(), path))
+    wchar_t path[MAX_PATH] = {};
+    if (!platform::services().SHGetPathFromIDListW(items.Get(), path))
         throw Exception("The " + SpecialFolderName(folderId) + " is not a file-system folder");
-    return std::string(path, std::find(path, path + MAX_PATH, '\0'));
+    return platform::Utf8(path, static_cast<size_t>(std::find(path, path + MAX_PATH, L'\0') - path));
 }
 
 }  // namespace
@@ -73,16 +73,16 @@ void CreateDirPath(const std::string& path) {
     for (int i = 1; i < components->Count(); ++i) {
         current += "\\" + (*components)[i];
         if (DirectoryExists(current)) continue;
-        if (!platform::services().CreateDirectoryA(current.c_str(), nullptr))
+        if (!platform::services().CreateDirectoryW(platform::Wide(current).c_str(), nullptr))
             throw Exception("Invalid directory");
     }
 }
 
 std::string GetWindowsDir() {
-    char buffer[MAX_PATH] = {};
-    UINT length = platform::services().GetWindowsDirectoryA(buffer, MAX_PATH);
+    wchar_t buffer[MAX_PATH] = {};
+    UINT length = platform::services().GetWindowsDirectoryW(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return std::string();
-    return std::string(buffer, std::find(buffer, buffer + MAX_PATH, '\0'));
+    return platform::Utf8(buffer, static_cast<size_t>(std::find(buffer, buffer + MAX_PATH, L'\0') - buffer));
 }
 
 void CreateLink(const std::string& Target, const std::string& LinkFile, const std::string& Description,
@@ -91,14 +91,14 @@ void CreateLink(const std::string& Target, const std::string& LinkFile, const st
     OleCheck(platform::services().CoCreateInstance(CLSID_ShellLink, nullptr,
                                                    CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                                    object.Out()));
-    TComPtr<IShellLinkA> link;
-    IntfCast(object, IID_IShellLinkA, link);
-    link->SetPath(Target.c_str());
-    link->SetDescription(Description.c_str());
+    TComPtr<IShellLinkW> link;
+    IntfCast(object, IID_IShellLinkW, link);
+    link->SetPath(platform::Wide(Target).c_str());
+    link->SetDescription(platform::Wide(Description).c_str());
     if (Minimized) link->SetShowCmd(SW_SHOWMINNOACTIVE);
     TComPtr<IPersistFile> file;
     OleCheck(link->QueryInterface(IID_IPersistFile, file.Out()));
-    OleCheck(file->Save(StringToOleStr(LinkFile).data(), TRUE));
+    OleCheck(file->Save(platform::Wide(LinkFile).c_str(), TRUE));
 }
 
 void CreateSpecialFolderLink(const std::string& Target, const std::string& Name, int FolderId,

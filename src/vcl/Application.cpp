@@ -8,7 +8,7 @@ TApplication* Application = nullptr;
 
 namespace {
 
-const char* const ApplicationClass = "TApplication";
+const wchar_t* const ApplicationClass = L"TApplication";
 
 struct DisableContext {
     HWND except;
@@ -40,9 +40,9 @@ TaskWindowsDisabler::~TaskWindowsDisabler() {
 TApplication::TApplication() {
     comInitialized_ = SUCCEEDED(platform::services().CoInitialize(nullptr));
     RegisterWindowClass(ApplicationClass, WindowProc);
-    handle_ = CreateWindowExA(0, ApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    handle_ = CreateWindowExW(0, ApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     Application = this;
 }
 
@@ -64,12 +64,12 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
             Application->mainForm_->Close();
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void TApplication::SetTitle(const std::string& title) {
     title_ = title;
-    SetWindowTextA(handle_, title.c_str());
+    SetWindowTextW(handle_, platform::Wide(title).c_str());
 }
 
 void TApplication::Run() {
@@ -86,7 +86,7 @@ void TApplication::Terminate() {
 
 bool TApplication::HandleMessage() {
     MSG msg;
-    const BOOL result = platform::services().GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL result = platform::services().GetMessageW(&msg, nullptr, 0, 0);
     if (result > 0) {
         Dispatch(msg);
         return true;
@@ -99,7 +99,7 @@ bool TApplication::HandleMessage() {
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return;
@@ -129,7 +129,7 @@ void TApplication::Dispatch(MSG& msg) {
         TForm* form = TForm::FromWindow(GetAncestor(msg.hwnd, GA_ROOT));
         if (!form || !form->PreProcessMessage(msg)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
         // However the message moved the focus (the dialog keys move default
         // frames by rules of their own), the controls follow it. The form is
@@ -152,7 +152,8 @@ void TApplication::ShowException(const std::exception& error) {
 
 int TApplication::ShowMessageBox(const std::string& text, UINT flags) {
     TaskWindowsDisabler disabler(nullptr);
-    return platform::services().MessageBoxA(handle_, text.c_str(), title_.c_str(), flags);
+    return platform::services().MessageBoxW(handle_, platform::Wide(text).c_str(), platform::Wide(title_).c_str(),
+                                            flags);
 }
 
 }  // namespace vcl

@@ -9,8 +9,8 @@ namespace vcl {
 
 TResourceBytes LoadOwnResource(const char* name) {
     const platform::Services& os = platform::services();
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC info = os.FindResourceA(module, name, RT_RCDATA);
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = os.FindResourceW(module, platform::Wide(name).c_str(), RT_RCDATA);
     HGLOBAL loaded = info ? os.LoadResource(module, info) : nullptr;
     const void* data = loaded ? os.LockResource(loaded) : nullptr;
     if (!data) throw EResNotFound(Format("Resource %s not found", name));
@@ -33,7 +33,7 @@ std::size_t TResourceStream::Read(void* buffer, std::size_t count) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode) {
-    handle_ = platform::services().CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+    handle_ = platform::services().CreateFileW(platform::Wide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE)
         throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));

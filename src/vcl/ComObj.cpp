@@ -10,11 +10,4 @@ void OleCheck(HRESULT result) {
     throw EOleSysError(message, code);
 }
 
-std::vector<wchar_t> StringToOleStr(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    return wide;
-}
-
 }  // namespace vcl

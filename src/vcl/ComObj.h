@@ -1,10 +1,6 @@
 // COM support: the error raised for a failed result, interface references
-// released by their owner, memory that COM allocated for the caller, and the
-// UTF-16 text that COM methods take.
+// released by their owner, and memory that COM allocated for the caller.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "platform/Platform.h"
 #include "vcl/SysUtils.h"
@@ -71,10 +67,5 @@ public:
 private:
     T* memory_ = nullptr;
 };
-
-// An ANSI string as zero-terminated UTF-16, however long it is. (A vector: the
-// library's wide string class would add to the program's size for this alone:
-// see the size choices in docs/design.md.)
-std::vector<wchar_t> StringToOleStr(const std::string& text);
 
 }  // namespace vcl

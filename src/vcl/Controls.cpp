@@ -7,38 +7,38 @@ namespace vcl {
 namespace {
 
 // The program's icon resource, shown in the title bars and on the taskbar.
-const char* const ApplicationIcon = "MAINICON";
+const wchar_t* const ApplicationIcon = L"MAINICON";
 
 }  // namespace
 
-void RegisterWindowClass(const char* name, WNDPROC procedure) {
-    WNDCLASSEXA windowClass = {};
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
-    if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &windowClass)) return;
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &windowClass)) return;
     windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(windowClass.hInstance, ApplicationIcon);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, ApplicationIcon);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
-    RegisterClassExA(&windowClass);
+    RegisterClassExW(&windowClass);
+}
+
+std::string WindowText(HWND window) {
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return platform::Utf8(text.data(), static_cast<size_t>(length > 0 ? length : 0));
 }
 
 TControl::~TControl() {
     if (handle_) DestroyWindow(handle_);
 }
 
-std::string TControl::Caption() const {
-    if (!handle_) return caption_;
-    int length = GetWindowTextLengthA(handle_);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(handle_, &text[0], length + 1)));
-    return text;
-}
+std::string TControl::Caption() const { return handle_ ? WindowText(handle_) : caption_; }
 
 void TControl::SetCaption(const std::string& text) {
     caption_ = text;
-    if (handle_) SetWindowTextA(handle_, text.c_str());
+    if (handle_) SetWindowTextW(handle_, platform::Wide(text).c_str());
     TextChanged();
 }
 
@@ -67,12 +67,12 @@ void TControl::SetProperty(const std::string& name, const FormValue& value) {
 
 void TControl::CreateHandle(HFONT font, int id) {
     HWND parentWindow = parent_ ? parent_->Handle() : form_->Handle();
-    handle_ = CreateWindowExA(ExStyle(), WindowClass(), caption_.c_str(),
+    handle_ = CreateWindowExW(ExStyle(), WindowClass(), platform::Wide(caption_).c_str(),
                               WS_CHILD | WS_VISIBLE | Style(), left_, top_, width_, height_,
                               parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleA(nullptr), nullptr);
+                              GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw EFormError(Format("%s: the window cannot be created", name_.c_str()));
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     AfterCreate();
 }
 

@@ -83,7 +83,7 @@ public:
     virtual void FocusChanged(const TControl*) {}
 
 protected:
-    virtual const char* WindowClass() const = 0;
+    virtual const wchar_t* WindowClass() const = 0;
     virtual DWORD Style() const = 0;
     virtual DWORD ExStyle() const { return 0; }
     virtual void AfterCreate() {}
@@ -102,8 +102,11 @@ private:
     HWND handle_ = nullptr;
 };
 
+// The text of a window (a caption, an edit's contents).
+std::string WindowText(HWND window);
+
 // Registers a window class of this program, once: its icon, the arrow cursor
 // and the button-face background.
-void RegisterWindowClass(const char* name, WNDPROC procedure);
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure);
 
 }  // namespace vcl

@@ -15,9 +15,9 @@ const int GlyphWidth = 14;
 const int DropDownItems = 8;
 
 std::string CurrentDirectory() {
-    char path[MAX_PATH] = {};
-    platform::services().GetCurrentDirectoryA(MAX_PATH, path);
-    return path;
+    wchar_t path[MAX_PATH] = {};
+    platform::services().GetCurrentDirectoryW(MAX_PATH, path);
+    return platform::Utf8(path);
 }
 
 // The system's text for an error code, or a plain one where it has none.
@@ -32,7 +32,9 @@ char DriveOf(const std::string& path) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
 }
 
-bool SameFileName(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+bool SameFileName(const std::string& a, const std::string& b) {
+    return lstrcmpiW(platform::Wide(a).c_str(), platform::Wide(b).c_str()) == 0;
+}
 
 // Length of the root of a full path: "C:\", or "\\server\share\" on a network.
 size_t RootLength(const std::string& path) {
@@ -46,17 +48,24 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
 }
 
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// The folder's sub-folders, sorted as the system compares names.
 std::vector<std::string> SubFolders(const std::string& folder) {
+    std::vector<platform::WideText> found;
+    platform::FindHandle search(platform::Wide(JoinPath(folder, "*")).c_str());
+    for (bool more = search.Found(); more; more = search.Next()) {
+        const WIN32_FIND_DATAW& entry = search.Entry();
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotEntry(entry.cFileName))
+            found.emplace_back(entry.cFileName);
+    }
+    std::sort(found.begin(), found.end(), [](const platform::WideText& a, const platform::WideText& b) {
+        return lstrcmpiW(a.c_str(), b.c_str()) < 0;
+    });
     std::vector<std::string> names;
-    platform::FindHandle search(JoinPath(folder, "*").c_str());
-    if (!search.Found()) return names;
-    do {
-        std::string name = search.Entry().cFileName;
-        if ((search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
-            names.push_back(name);
-    } while (search.Next());
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+    for (const platform::WideText& name : found) names.push_back(platform::Utf8(name.c_str()));
     return names;
 }
 
@@ -85,13 +94,13 @@ DWORD TDirectoryListBox::Style() const {
 }
 
 void TDirectoryListBox::AfterCreate() {
-    if (itemHeight_ > 0) SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+    if (itemHeight_ > 0) SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
     directory_ = CurrentDirectory();
     Rebuild();
 }
 
 int TDirectoryListBox::ItemHeight() const {
-    return static_cast<int>(SendMessageA(Handle(), LB_GETITEMHEIGHT, 0, 0));
+    return static_cast<int>(SendMessageW(Handle(), LB_GETITEMHEIGHT, 0, 0));
 }
 
 char TDirectoryListBox::Drive() const { return DriveOf(directory_); }
@@ -100,7 +109,7 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
     if (path.empty() || SameFileName(path, directory_)) return;
     char drive = DriveOf(path);
     if (driveCombo_ && drive && drive != Drive()) driveCombo_->SelectDrive(drive);
-    if (!platform::services().SetCurrentDirectoryA(path.c_str())) throw InOutError(GetLastError());
+    if (!platform::services().SetCurrentDirectoryW(platform::Wide(path).c_str())) throw InOutError(GetLastError());
     directory_ = CurrentDirectory();
     Rebuild();
     if (driveCombo_) driveCombo_->SelectDrive(Drive());
@@ -125,20 +134,20 @@ void TDirectoryListBox::Rebuild() {
     for (const std::string& name : SubFolders(directory_))
         entries_.push_back({JoinPath(directory_, name), name, level, false});
 
-    SendMessageA(Handle(), LB_RESETCONTENT, 0, 0);
+    SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
     for (const Entry& entry : entries_)
-        SendMessageA(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name.c_str()));
+        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Wide(entry.name).c_str()));
     SelectCurrent();
 }
 
 void TDirectoryListBox::SelectCurrent() {
     auto firstClosed = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.open; });
-    SendMessageA(Handle(), LB_SETCURSEL, static_cast<WPARAM>(firstClosed - entries_.begin() - 1), 0);
+    SendMessageW(Handle(), LB_SETCURSEL, static_cast<WPARAM>(firstClosed - entries_.begin() - 1), 0);
 }
 
 void TDirectoryListBox::Notify(WORD code) {
     if (code != LBN_DBLCLK) return;
-    LRESULT index = SendMessageA(Handle(), LB_GETCURSEL, 0, 0);
+    LRESULT index = SendMessageW(Handle(), LB_GETCURSEL, 0, 0);
     if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return;
     std::string target = entries_[static_cast<size_t>(index)].path;
     // The list goes on showing its own folder until the target is entered.
@@ -158,7 +167,7 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     text.left = glyphLeft + GlyphWidth + 4;
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextA(item.hDC, entry.name.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextW(item.hDC, platform::Wide(entry.name).c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
     return true;
 }
@@ -175,8 +184,8 @@ void TDriveComboBox::AfterCreate() {
     for (int i = 0; i < 26; ++i) {
         if (!(present & (1u << i))) continue;
         drives_.push_back(static_cast<char>('A' + i));
-        std::string text = {drives_.back(), ':'};
-        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const wchar_t text[] = {static_cast<wchar_t>(drives_.back()), L':', L'\0'};
+        SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
     FitClosedHeight();
     SelectDrive(DriveOf(CurrentDirectory()));
@@ -191,11 +200,11 @@ void TDriveComboBox::FitClosedHeight() {
         GetWindowRect(Handle(), &closed);
         return static_cast<int>(closed.bottom - closed.top);
     };
-    const int listHeight = DropDownItems * static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0)) + 2;
+    const int listHeight = DropDownItems * static_cast<int>(SendMessageW(Handle(), CB_GETITEMHEIGHT, 0, 0)) + 2;
     SetWindowPos(Handle(), nullptr, 0, 0, Width(), Height() + listHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height());
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height());
     const int frame = closedHeight() - Height();
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height() - frame);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height() - frame);
 }
 
 void TDriveComboBox::Loaded() {
@@ -208,14 +217,14 @@ void TDriveComboBox::Loaded() {
 }
 
 char TDriveComboBox::Drive() const {
-    LRESULT index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
     return index >= 0 && static_cast<size_t>(index) < drives_.size() ? drives_[static_cast<size_t>(index)] : 0;
 }
 
 void TDriveComboBox::SelectDrive(char drive) {
     auto found = std::find(drives_.begin(), drives_.end(), drive);
     WPARAM index = found == drives_.end() ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found - drives_.begin());
-    SendMessageA(Handle(), CB_SETCURSEL, index, 0);
+    SendMessageW(Handle(), CB_SETCURSEL, index, 0);
 }
 
 void TDriveComboBox::Notify(WORD code) {

@@ -36,7 +36,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    const char* WindowClass() const override { return "LISTBOX"; }
+    const wchar_t* WindowClass() const override { return L"LISTBOX"; }
     DWORD Style() const override;
     DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
     void AfterCreate() override;
@@ -73,7 +73,7 @@ public:
     TDirectoryListBox* DirList() const { return dirList_; }
 
 protected:
-    const char* WindowClass() const override { return "COMBOBOX"; }
+    const wchar_t* WindowClass() const override { return L"COMBOBOX"; }
     DWORD Style() const override { return CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP; }
     void AfterCreate() override;
 

@@ -10,7 +10,7 @@ namespace vcl {
 
 namespace {
 
-const char* const FormClass = "TForm";
+const wchar_t* const FormClass = L"TForm";
 const int FirstControlId = 100;
 
 // Where a control stands in the tab order of its parent: controls that never
@@ -23,13 +23,13 @@ double TabPosition(const TControl& control) {
 }
 
 bool IsFocusable(const TControl& control) {
-    LONG style = GetWindowLongA(control.Handle(), GWL_STYLE);
+    LONG style = GetWindowLongW(control.Handle(), GWL_STYLE);
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 // Focuses a control as Tab does: an edit's text is selected whole.
 void FocusAsDialogKeysDo(HWND control) {
-    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
+    if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
     ::SetFocus(control);
 }
 
@@ -45,10 +45,10 @@ TForm::~TForm() {
 }
 
 TForm* TForm::FromWindow(HWND window) {
-    char className[16] = {};
-    if (!window || !GetClassNameA(window, className, sizeof className)) return nullptr;
-    if (std::string(className) != FormClass) return nullptr;
-    return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    wchar_t className[16] = {};
+    if (!window || !GetClassNameW(window, className, 16)) return nullptr;
+    if (lstrcmpW(className, FormClass) != 0) return nullptr;
+    return reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 void TForm::Load() {
@@ -89,15 +89,15 @@ void TForm::CreateWindowHandle() {
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
     RECT frame = {0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    handle_ = CreateWindowExA(exStyle, FormClass, caption_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, owner_.Handle(), nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
+    handle_ = CreateWindowExW(exStyle, FormClass, platform::Wide(caption_).c_str(), style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner_.Handle(),
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw EFormError("The form's window cannot be created");
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    font_.Reset(CreateFontA(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    font_.Reset(CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            fontName_.c_str()));
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+                            platform::Wide(fontName_).c_str()));
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
 }
 
 void TForm::CreateControls(const FormObject& object, TControl* parent) {
@@ -166,15 +166,11 @@ TControl* TForm::ControlFromWindow(HWND window) const {
 
 TControl* TForm::ActiveControl() const { return ControlFromWindow(GetFocus()); }
 
-std::string TForm::Caption() const {
-    char text[512] = {};
-    GetWindowTextA(handle_, text, sizeof text);
-    return text;
-}
+std::string TForm::Caption() const { return WindowText(handle_); }
 
 void TForm::SetCaption(const std::string& text) {
     caption_ = text;
-    SetWindowTextA(handle_, text.c_str());
+    SetWindowTextW(handle_, platform::Wide(text).c_str());
 }
 
 void TForm::Show() {
@@ -208,13 +204,13 @@ int TForm::ShowModal() {
     return modalResult_;
 }
 
-bool TForm::PreProcessMessage(MSG& msg) { return HandleDialogKey(msg) || IsDialogMessageA(handle_, &msg); }
+bool TForm::PreProcessMessage(MSG& msg) { return HandleDialogKey(msg) || IsDialogMessageW(handle_, &msg); }
 
 bool TForm::HandleDialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) return false;
     HWND focus = GetFocus();
     MSG copy = msg;
-    if (focus && (SendMessageA(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)) &
+    if (focus && (SendMessageW(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy)) &
                   (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))
         return false;
     const TControl* focused = ControlFromWindow(focus);
@@ -249,7 +245,7 @@ void TForm::FocusOnActivate(bool active) {
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     TForm* form = FromWindow(window);
-    if (!form || form->handle_ != window) return DefWindowProcA(window, message, wParam, lParam);
+    if (!form || form->handle_ != window) return DefWindowProcW(window, message, wParam, lParam);
     try {
         return form->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
@@ -286,7 +282,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Close();
         return 0;
     }
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 }  // namespace vcl

@@ -19,8 +19,8 @@ void TLabel::FitToText() {
     RECT box = {0, 0, 0, 0};
     {
         platform::WindowDC dc(Handle());
-        platform::SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
-        DrawTextA(dc.Get(), text.empty() ? " " : text.c_str(), -1, &box,
+        platform::SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+        DrawTextW(dc.Get(), platform::Wide(text.empty() ? " " : text).c_str(), -1, &box,
                   DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
     }
     SetBounds(Left(), Top(), text.empty() ? 0 : box.right, box.bottom);
@@ -38,8 +38,8 @@ DWORD TButton::Style() const { return WS_TABSTOP | (default_ ? BS_DEFPUSHBUTTON 
 
 void TButton::ShowAsDefault(bool asDefault) {
     const LONG style = asDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    if ((GetWindowLongA(Handle(), GWL_STYLE) & BS_TYPEMASK) != style)
-        SendMessageA(Handle(), BM_SETSTYLE, static_cast<WPARAM>(style), TRUE);
+    if ((GetWindowLongW(Handle(), GWL_STYLE) & BS_TYPEMASK) != style)
+        SendMessageW(Handle(), BM_SETSTYLE, static_cast<WPARAM>(style), TRUE);
 }
 
 void TButton::Click() {
@@ -70,30 +70,30 @@ void TCheckBox::SetProperty(const std::string& name, const FormValue& value) {
 }
 
 bool TCheckBox::Checked() const {
-    return Handle() ? SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED : checked_;
+    return Handle() ? SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED : checked_;
 }
 
 void TCheckBox::SetChecked(bool checked) {
     checked_ = checked;
-    if (Handle()) SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (Handle()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 namespace {
 
 // The group box's own window procedure, kept to pass on what it does not forward.
-const char* const GroupBoxProcProperty = "vcl.GroupBoxProc";
+const wchar_t* const GroupBoxProcProperty = L"vcl.GroupBoxProc";
 
 // Notifications and colour requests of the controls inside a group box go
 // on to the form, as they would from controls placed on it directly.
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto original = reinterpret_cast<WNDPROC>(GetPropA(window, GroupBoxProcProperty));
+    auto original = reinterpret_cast<WNDPROC>(GetPropW(window, GroupBoxProcProperty));
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-        return SendMessageA(GetParent(window), message, wParam, lParam);
+        return SendMessageW(GetParent(window), message, wParam, lParam);
     case WM_ERASEBKGND: {
         RECT area;
         GetClientRect(window, &area);
@@ -101,18 +101,18 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 1;
     }
     case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropA(window, GroupBoxProcProperty);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropW(window, GroupBoxProcProperty);
         break;
     }
-    return CallWindowProcA(original, window, message, wParam, lParam);
+    return CallWindowProcW(original, window, message, wParam, lParam);
 }
 
 }  // namespace
 
 void TGroupBox::AfterCreate() {
-    LONG_PTR original = SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
-    SetPropA(Handle(), GroupBoxProcProperty, reinterpret_cast<HANDLE>(original));
+    LONG_PTR original = SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
+    SetPropW(Handle(), GroupBoxProcProperty, reinterpret_cast<HANDLE>(original));
 }
 
 void TStaticText::SetProperty(const std::string& name, const FormValue& value) {

@@ -12,7 +12,7 @@ public:
     bool CanFocus() const override { return false; }
 
 protected:
-    const char* WindowClass() const override { return "STATIC"; }
+    const wchar_t* WindowClass() const override { return L"STATIC"; }
     DWORD Style() const override;
     void AfterCreate() override { FitToText(); }
     void TextChanged() override { FitToText(); }
@@ -40,7 +40,7 @@ public:
     TNotifyEvent OnClick;
 
 protected:
-    const char* WindowClass() const override { return "BUTTON"; }
+    const wchar_t* WindowClass() const override { return L"BUTTON"; }
     DWORD Style() const override;
 
 private:
@@ -61,7 +61,7 @@ public:
     void SetChecked(bool checked);
 
 protected:
-    const char* WindowClass() const override { return "BUTTON"; }
+    const wchar_t* WindowClass() const override { return L"BUTTON"; }
     DWORD Style() const override { return BS_AUTOCHECKBOX | WS_TABSTOP; }
     void AfterCreate() override { SetChecked(checked_); }
 
@@ -72,7 +72,7 @@ private:
 // A framed, captioned container; the controls inside it are its children.
 class TGroupBox : public TControl {
 protected:
-    const char* WindowClass() const override { return "BUTTON"; }
+    const wchar_t* WindowClass() const override { return L"BUTTON"; }
     DWORD Style() const override { return BS_GROUPBOX | WS_CLIPSIBLINGS; }
     DWORD ExStyle() const override { return WS_EX_CONTROLPARENT; }
     void AfterCreate() override;
@@ -84,7 +84,7 @@ public:
     void SetText(const std::string& text) { SetCaption(text); }
 
 protected:
-    const char* WindowClass() const override { return "EDIT"; }
+    const wchar_t* WindowClass() const override { return L"EDIT"; }
     DWORD Style() const override { return WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL; }
     DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
 };
@@ -98,7 +98,7 @@ public:
     bool CanFocus() const override { return false; }
 
 protected:
-    const char* WindowClass() const override { return "STATIC"; }
+    const wchar_t* WindowClass() const override { return L"STATIC"; }
     DWORD Style() const override { return SS_LEFT; }
 
 private:

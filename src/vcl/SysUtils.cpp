@@ -8,12 +8,11 @@
 namespace vcl {
 
 std::string SysErrorMessage(std::uint32_t code) {
-    char buffer[256];
-    DWORD length = platform::services().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                                       nullptr, code, 0, buffer, sizeof buffer, nullptr);
-    while (length > 0 && (static_cast<unsigned char>(buffer[length - 1]) <= ' ' || buffer[length - 1] == '.'))
-        --length;
-    return std::string(buffer, length);
+    wchar_t buffer[256];
+    DWORD length = platform::services().FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                                       nullptr, code, 0, buffer, 256, nullptr);
+    while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;
+    return platform::Utf8(buffer, length);
 }
 
 // Formats with the C runtime of Windows itself: C++ programs otherwise get

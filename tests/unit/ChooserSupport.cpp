@@ -9,17 +9,17 @@ namespace testing_support {
 
 std::vector<std::string> ListItems(HWND list) {
     std::vector<std::string> items;
-    int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        std::string text(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)), '\0');
-        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
-        items.push_back(text);
+        std::vector<wchar_t> text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        items.push_back(platform::Utf8(text.data()));
     }
     return items;
 }
 
 std::string SelectedItem(HWND list) {
-    int index = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    int index = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
     return index < 0 ? "(none)" : ListItems(list)[static_cast<size_t>(index)];
 }
 
@@ -39,27 +39,27 @@ std::string Upper(std::string text) {
 }
 
 void DoubleClick(HWND list, const std::string& entry) {
-    LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(entry.c_str()));
+    LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(platform::Wide(entry).c_str()));
     ASSERT_GE(index, 0) << entry << " is not listed";
     RECT item;
-    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     LPARAM at = MAKELPARAM(item.left + 30, (item.top + item.bottom) / 2);
     for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-        SendMessageA(list, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+        SendMessageW(list, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
 }
 
 void ChooseDrive(TDriveComboBox& box, char letter) {
     box.SetFocus();
-    SendMessageA(box.Handle(), WM_CHAR, static_cast<WPARAM>(letter), 1);
+    SendMessageW(box.Handle(), WM_CHAR, static_cast<WPARAM>(letter), 1);
 }
 
 FailingSetCurrentDirectory::FailingSetCurrentDirectory(DWORD code)
-    : override_(&platform::Services::SetCurrentDirectoryA, Fail) {
+    : override_(&platform::Services::SetCurrentDirectoryW, Fail) {
     code_ = code;
 }
 
-BOOL WINAPI FailingSetCurrentDirectory::Fail(LPCSTR) {
+BOOL WINAPI FailingSetCurrentDirectory::Fail(LPCWSTR) {
     SetLastError(code_);
     return FALSE;
 }
@@ -96,9 +96,9 @@ void CALLBACK WhenChooserShown::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
 WhenChooserShown* WhenChooserShown::current_ = nullptr;
 
 FolderChooser::FolderChooser() {
-    for (const char* name : {"Alpha", "beta", "Gamma", "Gamma\\Inner"})
-        CreateDirectoryA((dir / name).c_str(), nullptr);
-    SetCurrentDirectoryA(dir.Path().c_str());
+    for (const char* name : {"Alpha", "beta", "Gamma", "Gamma\\Inner", "Программы", "山田のアプリ"})
+        MakeDirectory(dir / name);
+    EnterDirectory(dir.Path());
 }
 
 std::unique_ptr<TFolderDlg> FolderChooser::NewChooser() {
@@ -119,7 +119,7 @@ BrowseButton::BrowseButton() {
 void BrowseButton::Browse(const std::string& destination) {
     wnd.lbDest->SetCaption(destination);
     wnd.btBrowse->SetFocus();
-    SendMessageA(wnd.btBrowse->Handle(), BM_CLICK, 0, 0);
+    SendMessageW(wnd.btBrowse->Handle(), BM_CLICK, 0, 0);
     Application->ProcessMessages();
 }
 

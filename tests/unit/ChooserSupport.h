@@ -34,9 +34,9 @@ public:
     explicit FailingSetCurrentDirectory(DWORD code);
 
 private:
-    static BOOL WINAPI Fail(LPCSTR);
+    static BOOL WINAPI Fail(LPCWSTR);
     static DWORD code_;
-    platform::ScopedOverride<decltype(&::SetCurrentDirectoryA)> override_;
+    platform::ScopedOverride<decltype(&::SetCurrentDirectoryW)> override_;
 };
 
 // Runs an action inside the folder chooser's modal loop once the chooser has

@@ -21,7 +21,8 @@ TEST_F(DirectoryList, StartsAtTheCurrentDirectory) {
     EXPECT_EQ(chooser->lbDir->Directory(), dir.Path());
     std::vector<std::string> expected = Chain(dir.Path());
     const std::string current = expected.back();
-    for (const char* sub : {"Alpha", "beta", "Gamma"}) expected.push_back(sub);  // sorted, letter case aside
+    // Sorted, letter case aside; names in any script.
+    for (const char* sub : {"Alpha", "beta", "Gamma", "Программы", "山田のアプリ"}) expected.push_back(sub);
     EXPECT_EQ(ListItems(list), expected);
     EXPECT_EQ(SelectedItem(list), current);
     EXPECT_EQ(chooser->cbDrives->Drive(), 'C');
@@ -55,6 +56,8 @@ TEST_F(DirectoryList, ListTakesPathsInTheSystemsSenseAndIgnoresItsOwnName) {
         {"..\\..\\beta", dir / "beta", 1},
         {"C:", dir / "beta", 1},
         {dir / "Alpha\\.", dir / "Alpha", 1},
+        {dir / "Программы", dir / "Программы", 1},
+        {"..\\山田のアプリ", dir / "山田のアプリ", 1},
     };
     for (const auto& c : cases) {
         changes = 0;
@@ -98,7 +101,7 @@ TEST_F(DirectoryList, DoubleClickOnAVanishedFolderShowsTheErrorAndKeepsTheList) 
     MessageBoxRecorder boxes;
     auto chooser = NewChooser();
     chooser->edPath->SetText("typed");
-    RemoveDirectoryA((dir / "beta").c_str());
+    RemoveDirectoryW(platform::Wide(dir / "beta").c_str());
     DoubleClick(chooser->lbDir->Handle(), "beta");
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "File not found.");

@@ -166,7 +166,8 @@ TEST(Application, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {
         {"Already ends.", "Already ends."},
         {"Bang!", "Bang!"},
         {"Code 1", "Code 1."},
-        {"Accent \xE9", "Accent \xE9."},
+        {"Accent é", "Accent é."},
+        {"Ошибка", "Ошибка."},
         {"", ""},
     };
     MessageBoxRecorder boxes;
@@ -243,7 +244,7 @@ BOOL WINAPI FailingGetMessage(LPMSG msg, HWND, UINT, UINT) {
 }  // namespace
 
 TEST(Application, EndsItsLoopWithoutReadingTheMessageWhenGettingOneFails) {
-    platform::ScopedOverride<decltype(&::GetMessageA)> failing(&platform::Services::GetMessageA, FailingGetMessage);
+    platform::ScopedOverride<decltype(&::GetMessageW)> failing(&platform::Services::GetMessageW, FailingGetMessage);
     EXPECT_FALSE(Application->HandleMessage());
     MSG quit;
     ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the loops around end too";

@@ -29,11 +29,23 @@ std::vector<std::string>& Launched() {
     return commands;
 }
 
-UINT launchResult = 33;
+bool launchSucceeds = true;
 
-UINT WINAPI RecordLaunch(LPCSTR command, UINT show) {
-    Launched().push_back(std::string(command) + " show=" + std::to_string(show));
-    return launchResult;
+// Records the start of a program: its command line and how its window shows.
+BOOL WINAPI RecordLaunch(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                         DWORD, LPVOID, LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
+    std::string launch = platform::Utf8(commandLine);
+    if (startup->dwFlags & STARTF_USESHOWWINDOW) launch += " show=" + std::to_string(startup->wShowWindow);
+    if (program || directory) launch += " (program or folder given)";
+    Launched().push_back(launch);
+    if (!launchSucceeds) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    // Handles the caller may close, as it would a started process's.
+    started->hProcess = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    started->hThread = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return TRUE;
 }
 
 class InstallTest : public testing::Test {
@@ -41,7 +53,7 @@ protected:
     void SetUp() override {
         ClearProduct();
         Launched().clear();
-        launchResult = 33;
+        launchSucceeds = true;
         wnd_ = std::make_unique<TSetupWnd>(*Application);
         wnd_->Show();
         Application->ProcessMessages();
@@ -54,35 +66,39 @@ protected:
     static void ClearProduct() {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ProductKey);
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, UninstallKey);
-        for (int id : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}) DeleteFileA(LinkIn(id).c_str());
+        for (int id : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}) DeleteFileW(platform::Wide(LinkIn(id)).c_str());
     }
 
     // Presses Install as the user does; errors go to the default display.
     void PressInstall(const std::string& dest) {
         wnd_->lbDest->SetCaption(dest);
-        SendMessageA(wnd_->btInstall->Handle(), BM_CLICK, 0, 0);
+        SendMessageW(wnd_->btInstall->Handle(), BM_CLICK, 0, 0);
         Application->ProcessMessages();
     }
 
     bool WindowOpen() const { return IsWindowVisible(wnd_->Handle()); }
 
     MessageBoxRecorder boxes_;
-    platform::ScopedOverride<decltype(&::WinExec)> launch_{&platform::Services::WinExec, RecordLaunch};
+    platform::ScopedOverride<decltype(&::CreateProcessW)> launch_{&platform::Services::CreateProcessW, RecordLaunch};
     std::unique_ptr<TSetupWnd> wnd_;
     TempDir temp_;
 };
 
 }  // namespace
 
-TEST_F(InstallTest, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
-    const std::string dest = temp_ / "Program Files\\" PRODUCT_NAME;
+class InstallInto : public InstallTest, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstallInto, testing::Values("Program Files\\" PRODUCT_NAME, "Программы\\山田のアプリ"));
+
+TEST_P(InstallInto, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
+    const std::string dest = temp_ / GetParam();
     PressInstall(dest);
     for (const char* member : Members) EXPECT_TRUE(FileExists(dest + "\\" + member)) << member;
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
     EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), PRODUCT_NAME);
     EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\" UNINSTALLER_NAME "\"");
-    EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTUP)));
-    EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTMENU)));
+    EXPECT_EQ(LinkTarget(LinkIn(CSIDL_STARTUP)), dest + "\\" MAIN_EXE_NAME);
+    EXPECT_EQ(LinkTarget(LinkIn(CSIDL_STARTMENU)), dest + "\\" MAIN_EXE_NAME);
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_DESKTOP)));
     ASSERT_EQ(boxes_.Calls().size(), 1u);
     EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
@@ -132,10 +148,10 @@ namespace {
 
 std::string refusedKey;
 
-LSTATUS WINAPI RefuseOneKey(HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+LSTATUS WINAPI RefuseOneKey(HKEY root, LPCWSTR key, DWORD reserved, LPWSTR cls, DWORD options, REGSAM access,
                             LPSECURITY_ATTRIBUTES security, PHKEY opened, LPDWORD disposition) {
-    if (refusedKey == key) return ERROR_ACCESS_DENIED;
-    return RegCreateKeyExA(root, key, reserved, cls, options, access, security, opened, disposition);
+    if (refusedKey == platform::Utf8(key)) return ERROR_ACCESS_DENIED;
+    return RegCreateKeyExW(root, key, reserved, cls, options, access, security, opened, disposition);
 }
 
 HRESULT WINAPI NoStartMenu(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
@@ -146,7 +162,7 @@ HRESULT WINAPI NoStartMenu(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
 }  // namespace
 
 TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
-    platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(&platform::Services::RegCreateKeyExA,
+    platform::ScopedOverride<decltype(&::RegCreateKeyExW)> refuse(&platform::Services::RegCreateKeyExW,
                                                                   RefuseOneKey);
     const struct {
         const char* key;
@@ -182,7 +198,7 @@ TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {
 }
 
 TEST_F(InstallTest, EndsAsUsualWhenTheProductCannotBeStarted) {
-    launchResult = ERROR_FILE_NOT_FOUND;
+    launchSucceeds = false;
     PressInstall(temp_ / "dest");
     ASSERT_EQ(boxes_.Calls().size(), 1u);
     EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");

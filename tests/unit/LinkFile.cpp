@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/Unicode.h"
+
 namespace testing_support {
 
 namespace {
@@ -49,23 +51,23 @@ private:
     const std::string& bytes_;
 };
 
-std::string WideToAnsi(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr,
-                        nullptr);
-    return text;
+// A zero-terminated UTF-16 string at `at`, as UTF-8.
+std::string WideCString(const Reader& in, size_t at) {
+    std::wstring wide;
+    for (; in.U16(at) != 0; at += 2) wide += static_cast<wchar_t>(in.U16(at));
+    return platform::Utf8(wide.c_str(), wide.size());
 }
 
 // The target's local path from the link information at `at`; moves `at`
-// past it.
+// past it. A header of 0x24 bytes or more adds the path in UTF-16, which is
+// taken then; the older fields hold it in the system's code page.
 std::optional<std::string> ReadLinkInfo(const Reader& in, size_t& at) {
     const size_t start = at;
     const std::uint32_t size = in.U32(start);
     at += size;
     if (!(in.U32(start + 8) & VolumeIdAndLocalBasePath)) return std::nullopt;
+    if (in.U32(start + 4) >= 0x24)
+        return WideCString(in, start + in.U32(start + 28)) + WideCString(in, start + in.U32(start + 32));
     return in.CString(start + in.U32(start + 16)) + in.CString(start + in.U32(start + 24));
 }
 
@@ -79,7 +81,7 @@ std::string ReadCountedString(const Reader& in, size_t& at, bool unicode) {
     if (unicode) {
         std::wstring wide;
         for (size_t i = 0; i < count; ++i, at += 2) wide += static_cast<wchar_t>(in.U16(at));
-        text = WideToAnsi(wide);
+        text = platform::Utf8(wide.c_str(), wide.size());
     } else {
         text = in.Bytes(at, count);
         at += count;

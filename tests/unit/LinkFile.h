@@ -15,8 +15,7 @@ struct LinkFile {
     // The target's path as the link information records it (local base path
     // and common path suffix); absent when the link has no such information.
     std::optional<std::string> localPath;
-    // The counted strings, each present only when its flag is set; text is
-    // given in the ANSI code page.
+    // The counted strings, each present only when its flag is set, as UTF-8.
     std::optional<std::string> description;
     std::optional<std::string> relativePath;
     std::optional<std::string> workingDirectory;

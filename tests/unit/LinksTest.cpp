@@ -24,17 +24,18 @@ LinkFile ReadLink(const std::string& path) { return ParseLinkFile(ReadBytes(path
 // The names of the files in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    platform::FindHandle search((folder + "\\*").c_str());
+    platform::FindHandle search(platform::Wide(folder + "\\*").c_str());
     for (bool more = search.Found(); more; more = search.Next())
-        if (!(search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(search.Entry().cFileName);
+        if (!(search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(platform::Utf8(search.Entry().cFileName));
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::string Environment(const char* name) {
-    char value[MAX_PATH] = {};
-    GetEnvironmentVariableA(name, value, MAX_PATH);
-    return value;
+    wchar_t value[MAX_PATH] = {};
+    GetEnvironmentVariableW(platform::Wide(name).c_str(), value, MAX_PATH);
+    return platform::Utf8(value);
 }
 
 // A scratch folder holding a program for the links to start.
@@ -67,7 +68,8 @@ TEST_F(LinkFolder, RecordsTargetDescriptionAndShowCommand) {
     } cases[] = {
         {"Minimised.lnk", "Orvantis 2.0", true, SW_SHOWMINNOACTIVE},
         {"Normal.lnk", "Orvantis 2.0", false, SW_SHOWNORMAL},
-        {"Caf\xe9 link.lnk", "Caf\xe9 au lait", false, SW_SHOWNORMAL},
+        {"Café link.lnk", "Café au lait", false, SW_SHOWNORMAL},
+        {"Программа.lnk", "山田のアプリ", false, SW_SHOWNORMAL},
         {"Undescribed.lnk", "", true, SW_SHOWMINNOACTIVE},
     };
     for (const auto& c : cases) {
@@ -136,7 +138,7 @@ TEST_F(LinkFolder, WritesIntoTheShellsSpecialFolders) {
         CreateSpecialFolderLink(program_, name, c.folderId, c.minimized);
         ASSERT_TRUE(FileExists(file)) << file;
         const std::string bytes = ReadBytes(file);
-        DeleteFileA(file.c_str());  // the prefix's own folders are left as they were
+        DeleteFileW(platform::Wide(file).c_str());  // the prefix's own folders are left as they were
         LinkFile link = ParseLinkFile(bytes);
         EXPECT_EQ(link.showCommand, c.showCommand) << file;
         EXPECT_EQ(link.description, name) << file;
@@ -148,8 +150,8 @@ namespace {
 
 std::string g_folderPath;
 
-BOOL WINAPI FolderPathFromTest(PCIDLIST_ABSOLUTE, LPSTR path) {
-    std::strcpy(path, g_folderPath.c_str());
+BOOL WINAPI FolderPathFromTest(PCIDLIST_ABSOLUTE, LPWSTR path) {
+    lstrcpynW(path, platform::Wide(g_folderPath).c_str(), MAX_PATH);
     return TRUE;
 }
 
@@ -162,10 +164,10 @@ namespace {
 class StartupFolderMissing {
 public:
     StartupFolderMissing() : folder_(ShellFolder(CSIDL_STARTUP)) {
-        moved_ = MoveFileA(folder_.c_str(), (folder_ + ".aside").c_str());
+        moved_ = MoveFileW(platform::Wide(folder_).c_str(), platform::Wide(folder_ + ".aside").c_str());
     }
     ~StartupFolderMissing() {
-        if (moved_) MoveFileA((folder_ + ".aside").c_str(), folder_.c_str());
+        if (moved_) MoveFileW(platform::Wide(folder_ + ".aside").c_str(), platform::Wide(folder_).c_str());
     }
     StartupFolderMissing(const StartupFolderMissing&) = delete;
     StartupFolderMissing& operator=(const StartupFolderMissing&) = delete;
@@ -188,8 +190,8 @@ TEST_F(LinkFolder, NamesTheSpecialFolderThatCannotBeFound) {
 
 TEST_F(LinkFolder, PassesOnTheSaveErrorForASpecialFolderThatIsNotThere) {
     g_folderPath = temp_ / "Gone";
-    platform::ScopedOverride<decltype(&::SHGetPathFromIDListA)> folder(
-        &platform::Services::SHGetPathFromIDListA, FolderPathFromTest);
+    platform::ScopedOverride<decltype(&::SHGetPathFromIDListW)> folder(
+        &platform::Services::SHGetPathFromIDListW, FolderPathFromTest);
     Raised raised = RaisedBy([&] { CreateSpecialFolderLink(program_, "Orvantis", CSIDL_DESKTOP, false); });
     EXPECT_EQ(raised, (Raised{"EOleSysError", "Path not found", 0x80070003})) << "special folder gone";
 }
@@ -200,7 +202,7 @@ namespace {
 
 // A link object whose interfaces can be refused and whose save can fail; it
 // counts the references it hands out and takes back.
-class FakeShellLink : public IShellLinkA, public IPersistFile {
+class FakeShellLink : public IShellLinkW, public IPersistFile {
 public:
     HRESULT createResult = S_OK;
     bool refuseShellLink = false;
@@ -214,8 +216,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || (IsEqualIID(iid, IID_IShellLinkA) && !refuseShellLink))
-            *out = static_cast<IShellLinkA*>(this);
+        if (IsEqualIID(iid, IID_IUnknown) || (IsEqualIID(iid, IID_IShellLinkW) && !refuseShellLink))
+            *out = static_cast<IShellLinkW*>(this);
         else if (IsEqualIID(iid, IID_IPersistFile) && !refusePersistFile)
             *out = static_cast<IPersistFile*>(this);
         else
@@ -230,25 +232,25 @@ public:
         ++saves;
         return saveResult;
     }
-    HRESULT STDMETHODCALLTYPE SetPath(LPCSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetDescription(LPCSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetPath(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetDescription(LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetShowCmd(int) override { return S_OK; }
 
     // Not used by the link code.
-    HRESULT STDMETHODCALLTYPE GetPath(LPSTR, int, WIN32_FIND_DATAA*, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPath(LPWSTR, int, WIN32_FIND_DATAW*, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDescription(LPSTR, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPSTR, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetArguments(LPSTR, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDescription(LPWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetArguments(LPWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetArguments(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetHotkey(WORD*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetHotkey(WORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetShowCmd(int*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR, int, int*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIconLocation(LPWSTR, int, int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCWSTR, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsDirty() override { return E_NOTIMPL; }
@@ -359,12 +361,12 @@ TEST(OleCheck, RaisesTheSystemsTextForAFailureCode) {
 
 namespace {
 
-const char* g_systemText = nullptr;
+const wchar_t* g_systemText = nullptr;
 
-DWORD WINAPI SystemTextFromTest(DWORD, LPCVOID, DWORD, DWORD, LPSTR buffer, DWORD size, va_list*) {
-    if (!g_systemText || std::strlen(g_systemText) >= size) return 0;
-    std::strcpy(buffer, g_systemText);
-    return static_cast<DWORD>(std::strlen(g_systemText));
+DWORD WINAPI SystemTextFromTest(DWORD, LPCVOID, DWORD, DWORD, LPWSTR buffer, DWORD size, va_list*) {
+    if (!g_systemText || wcslen(g_systemText) >= size) return 0;
+    lstrcpynW(buffer, g_systemText, static_cast<int>(size));
+    return static_cast<DWORD>(wcslen(g_systemText));
 }
 
 }  // namespace
@@ -374,25 +376,26 @@ TEST(OleCheck, TrimsTheSystemsTextAtTheEnd) {
 // drops; the function type is the same either way.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
-    platform::ScopedOverride<decltype(&::FormatMessageA)> text(&platform::Services::FormatMessageA,
+    platform::ScopedOverride<decltype(&::FormatMessageW)> text(&platform::Services::FormatMessageW,
                                                                SystemTextFromTest);
 #pragma GCC diagnostic pop
     const struct {
-        const char* systemText;
+        const wchar_t* systemText;
         const char* message;
     } cases[] = {
-        {"Access is denied.\r\n", "Access is denied"},
-        {"Stops, spaces and tabs . .\t \r\n", "Stops, spaces and tabs"},
-        {"Version 1.2 is not. Here\x01\x1f", "Version 1.2 is not. Here"},
-        {"Caf\xe9\r\n", "Caf\xe9"},
-        {". \r\n", "OLE error 80070005"},
-        {"", "OLE error 80070005"},
+        {L"Access is denied.\r\n", "Access is denied"},
+        {L"Stops, spaces and tabs . .\t \r\n", "Stops, spaces and tabs"},
+        {L"Version 1.2 is not. Here\x01\x1f", "Version 1.2 is not. Here"},
+        {L"Café\r\n", "Café"},
+        {L"Доступ запрещён.\r\n", "Доступ запрещён"},
+        {L". \r\n", "OLE error 80070005"},
+        {L"", "OLE error 80070005"},
         {nullptr, "OLE error 80070005"},
     };
     for (const auto& c : cases) {
         g_systemText = c.systemText;
         Raised raised = RaisedBy([] { vcl::OleCheck(static_cast<HRESULT>(0x80070005)); });
-        const char* context = c.systemText ? c.systemText : "no text";
+        const std::string context = c.systemText ? platform::Utf8(c.systemText) : "no text";
         EXPECT_EQ(raised, (Raised{"EOleSysError", c.message, 0x80070005})) << context;
     }
 }

@@ -50,7 +50,9 @@ TEST(SplitPath, LeavesTheCallersStringAlone) {
 
 TEST(GetExistingDir, GivesTheLongestExistingPrefix) {
     TempDir temp;
-    CreateDirectoryA((temp / "sub").c_str(), nullptr);
+    MakeDirectory(temp / "sub");
+    MakeDirectory(temp / "Программы");
+    MakeDirectory(temp / "Программы\\山田");
     WriteBytes(temp / "file", "x");
     std::string drive = MissingDrive();
     const struct {
@@ -66,6 +68,7 @@ TEST(GetExistingDir, GivesTheLongestExistingPrefix) {
         {drive + "\\X", drive},
         {"missing-relative\\b", "missing-relative"},
         {"\\\\server\\share\\X", "\\"},
+        {temp / "Программы\\山田\\アプリ", temp / "Программы\\山田"},
     };
     for (const auto& c : cases) EXPECT_EQ(GetExistingDir(c.path), c.expected) << "path: " << c.path;
 }
@@ -91,6 +94,19 @@ TEST(CreateDirPath, CreatesEveryMissingDirectoryInOrder) {
     EXPECT_TRUE(DirExists(temp / "P\\Q\\R"));
     CreateDirPath(temp / "P\\Q\\R");  // existing in full: only tested
     EXPECT_TRUE(DirExists(temp / "P\\Q\\R"));
+}
+
+// Names in any script; the length limit counts UTF-16 units, not bytes: this
+// path is longer than 260 bytes in UTF-8. (Each name stays within the 255
+// bytes that a Unix file name may have under Wine.)
+TEST(CreateDirPath, CreatesFoldersNamedInAnyScript) {
+    TempDir temp;
+    std::string path = temp / "Zürich\\山田のアプリ";
+    for (int i = 0; i < 4; ++i) path += "\\КаталогКаталогКаталогКаталогКаталог";
+    ASSERT_GT(path.size(), size_t{MAX_PATH});
+    CreateDirPath(path);
+    EXPECT_TRUE(DirExists(path));
+    EXPECT_EQ(GetExistingDir(path + "\\missing"), path);
 }
 
 TEST(CreateDirPath, AcceptsDoubledAndTrailingSeparators) {
@@ -138,13 +154,13 @@ TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {
 
 namespace {
 
-UINT WINAPI FailingWindowsDirectory(LPSTR buffer, UINT) {
-    buffer[0] = '?';  // what a failing call may leave behind
+UINT WINAPI FailingWindowsDirectory(LPWSTR buffer, UINT) {
+    buffer[0] = L'?';  // what a failing call may leave behind
     return 0;
 }
 
-UINT WINAPI TooLongWindowsDirectory(LPSTR buffer, UINT size) {
-    buffer[0] = '?';
+UINT WINAPI TooLongWindowsDirectory(LPWSTR buffer, UINT size) {
+    buffer[0] = L'?';
     return size + 40;
 }
 
@@ -153,14 +169,14 @@ UINT WINAPI TooLongWindowsDirectory(LPSTR buffer, UINT size) {
 TEST(GetWindowsDir, GivesNothingRatherThanGarbageWhenTheQueryFails) {
     const struct {
         const char* name;
-        decltype(&::GetWindowsDirectoryA) query;
+        decltype(&::GetWindowsDirectoryW) query;
     } cases[] = {
         {"failure", FailingWindowsDirectory},
         {"too long", TooLongWindowsDirectory},
     };
     for (const auto& c : cases) {
-        platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(
-            &platform::Services::GetWindowsDirectoryA, c.query);
+        platform::ScopedOverride<decltype(&::GetWindowsDirectoryW)> fake(
+            &platform::Services::GetWindowsDirectoryW, c.query);
         EXPECT_EQ(GetWindowsDir(), "") << c.name;
     }
 }

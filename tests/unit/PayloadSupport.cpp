@@ -19,10 +19,10 @@ char fakeResource;
 HRSRC FakeInfo() { return reinterpret_cast<HRSRC>(&fakeResource); }
 HGLOBAL FakeHandle() { return reinterpret_cast<HGLOBAL>(&fakeResource); }
 
-HRSRC WINAPI FindFake(HMODULE module, LPCSTR name, LPCSTR type) {
-    if (!IS_INTRESOURCE(name) && lstrcmpiA(name, "SETUPFILES") == 0 && type == RT_RCDATA)
+HRSRC WINAPI FindFake(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    if (!IS_INTRESOURCE(name) && lstrcmpiW(name, L"SETUPFILES") == 0 && type == RT_RCDATA)
         return FakeInfo();
-    return ::FindResourceA(module, name, type);
+    return ::FindResourceW(module, name, type);
 }
 
 HGLOBAL WINAPI LoadFake(HMODULE module, HRSRC info) {
@@ -89,7 +89,7 @@ ZlibStream::ZlibStream(const std::vector<std::string>& parts, int level) {
 std::string Compress(const std::string& raw) { return ZlibStream({raw}).Bytes(); }
 
 FakePayloadResource::FakePayloadResource(std::string bytes)
-    : find_(&platform::Services::FindResourceA, FindFake),
+    : find_(&platform::Services::FindResourceW, FindFake),
       load_(&platform::Services::LoadResource, LoadFake),
       lock_(&platform::Services::LockResource, LockFake),
       size_(&platform::Services::SizeofResource, SizeofFake) {

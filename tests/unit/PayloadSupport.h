@@ -45,7 +45,7 @@ public:
     void Replace(std::string bytes);
 
 private:
-    platform::ScopedOverride<decltype(&::FindResourceA)> find_;
+    platform::ScopedOverride<decltype(&::FindResourceW)> find_;
     platform::ScopedOverride<decltype(&::LoadResource)> load_;
     platform::ScopedOverride<decltype(&::LockResource)> lock_;
     platform::ScopedOverride<decltype(&::SizeofResource)> size_;

@@ -27,9 +27,9 @@ Raised WriteError(TRegistry& registry, const char* name) {
 
 int openKeys = 0;
 
-LSTATUS WINAPI CountingCreate(HKEY root, LPCSTR key, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
+LSTATUS WINAPI CountingCreate(HKEY root, LPCWSTR key, DWORD reserved, LPWSTR cls, DWORD options, REGSAM access,
                               LPSECURITY_ATTRIBUTES security, PHKEY opened, LPDWORD disposition) {
-    LSTATUS result = RegCreateKeyExA(root, key, reserved, cls, options, access, security, opened, disposition);
+    LSTATUS result = RegCreateKeyExW(root, key, reserved, cls, options, access, security, opened, disposition);
     if (result == ERROR_SUCCESS) ++openKeys;
     return result;
 }
@@ -39,11 +39,11 @@ LSTATUS WINAPI CountingClose(HKEY key) {
     return RegCloseKey(key);
 }
 
-LSTATUS WINAPI RefuseCreate(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) {
+LSTATUS WINAPI RefuseCreate(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) {
     return ERROR_ACCESS_DENIED;
 }
 
-LSTATUS WINAPI RefuseSetValue(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
+LSTATUS WINAPI RefuseSetValue(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
 
 }  // namespace
 
@@ -56,15 +56,17 @@ TEST_F(RegistryTest, CreatesTheKeyAndWritesStringValues) {
         registry.WriteString("Other", "kept");
         registry.WriteString("Name", "C:\\Program Files\\Orvantis 2.0");
         registry.WriteString("Empty", "");
+        registry.WriteString("Ünicode", "C:\\Программы\\山田のアプリ");
     }
     EXPECT_EQ(ReadValue(TestKey, "Name"), "C:\\Program Files\\Orvantis 2.0");
     EXPECT_EQ(ReadValue(TestKey, "Other"), "kept");
     EXPECT_EQ(ReadValue(TestKey, "Empty"), "");
+    EXPECT_EQ(ReadValue(TestKey, "Ünicode"), "C:\\Программы\\山田のアプリ") << "names and texts in any script";
 }
 
 TEST_F(RegistryTest, OpensEachKeyBeneathTheRootAndClosesTheOneBefore) {
     openKeys = 0;
-    platform::ScopedOverride<decltype(&::RegCreateKeyExA)> create(&platform::Services::RegCreateKeyExA,
+    platform::ScopedOverride<decltype(&::RegCreateKeyExW)> create(&platform::Services::RegCreateKeyExW,
                                                                   CountingCreate);
     platform::ScopedOverride<decltype(&::RegCloseKey)> close(&platform::Services::RegCloseKey, CountingClose);
     {
@@ -86,14 +88,14 @@ TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
     EXPECT_EQ(WriteError(registry, "InstallDir"), (Raised{"Exception", "Failed to set data for 'InstallDir'"}))
         << "no key open";
     {
-        platform::ScopedOverride<decltype(&::RegCreateKeyExA)> refuse(&platform::Services::RegCreateKeyExA,
+        platform::ScopedOverride<decltype(&::RegCreateKeyExW)> refuse(&platform::Services::RegCreateKeyExW,
                                                                       RefuseCreate);
         ASSERT_FALSE(registry.OpenKey(TestKey));
         EXPECT_FALSE(registry.HasOpenKey());
         EXPECT_EQ(WriteError(registry, "DisplayName"), (Raised{"Exception", "Failed to set data for 'DisplayName'"}));
     }
     ASSERT_TRUE(registry.OpenKey(TestKey));
-    platform::ScopedOverride<decltype(&::RegSetValueExA)> refuse(&platform::Services::RegSetValueExA, RefuseSetValue);
+    platform::ScopedOverride<decltype(&::RegSetValueExW)> refuse(&platform::Services::RegSetValueExW, RefuseSetValue);
     EXPECT_EQ(WriteError(registry, "UninstallString"),
               (Raised{"Exception", "Failed to set data for 'UninstallString'"}));
 }

@@ -11,17 +11,17 @@ using namespace vcl;
 
 namespace {
 
-const char* fakeWindowsDir = nullptr;
+platform::WideText fakeWindowsDir;
 
-UINT WINAPI FakeWindowsDirectory(LPSTR buffer, UINT size) {
-    lstrcpynA(buffer, fakeWindowsDir, static_cast<int>(size));
-    return static_cast<UINT>(lstrlenA(fakeWindowsDir));
+UINT WINAPI FakeWindowsDirectory(LPWSTR buffer, UINT size) {
+    lstrcpynW(buffer, fakeWindowsDir.c_str(), static_cast<int>(size));
+    return static_cast<UINT>(fakeWindowsDir.size());
 }
 
 // Builds the setup window on a system whose Windows directory is given.
 std::unique_ptr<TSetupWnd> SetupWndWithWindowsDir(const char* windowsDir) {
-    fakeWindowsDir = windowsDir;
-    platform::ScopedOverride<decltype(&::GetWindowsDirectoryA)> fake(&platform::Services::GetWindowsDirectoryA,
+    fakeWindowsDir = platform::Wide(windowsDir);
+    platform::ScopedOverride<decltype(&::GetWindowsDirectoryW)> fake(&platform::Services::GetWindowsDirectoryW,
                                                                      FakeWindowsDirectory);
     return std::make_unique<TSetupWnd>(*Application);
 }

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
 
 #include "platform/Handles.h"
 #include "vcl/Application.h"
+#include "vcl/ComObj.h"
 #include "vcl/SysUtils.h"
 
 namespace testing_support {
@@ -21,21 +20,23 @@ std::vector<MessageBoxCall>& RecordedCalls() {
     return calls;
 }
 
-int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-    RecordedCalls().push_back({owner, text ? text : "", caption ? caption : "", flags});
+int WINAPI RecordMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+    RecordedCalls().push_back({owner, platform::Utf8(text), platform::Utf8(caption), flags});
     return IDOK;
 }
+
+platform::WideText Wide(const std::string& text) { return platform::Wide(text); }
 
 }  // namespace
 
 TempDir::TempDir() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
     static int counter = 0;
     for (;;) {
-        path_ = std::string(base) + "setuptest_" + std::to_string(GetCurrentProcessId()) + "_" +
+        path_ = platform::Utf8(base) + "setuptest_" + std::to_string(GetCurrentProcessId()) + "_" +
                 std::to_string(++counter);
-        if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+        if (CreateDirectoryW(Wide(path_).c_str(), nullptr)) return;
         if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create " + path_);
     }
 }
@@ -43,13 +44,17 @@ TempDir::TempDir() {
 TempDir::~TempDir() { RemoveTree(path_); }
 
 CurrentDirectoryGuard::CurrentDirectoryGuard() : saved_(CurrentDirectory()) {}
-CurrentDirectoryGuard::~CurrentDirectoryGuard() { SetCurrentDirectoryA(saved_.c_str()); }
+CurrentDirectoryGuard::~CurrentDirectoryGuard() { SetCurrentDirectoryW(Wide(saved_).c_str()); }
 
 std::string CurrentDirectory() {
-    char path[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, path);
-    return path;
+    wchar_t path[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, path);
+    return platform::Utf8(path);
 }
+
+void EnterDirectory(const std::string& path) { SetCurrentDirectoryW(Wide(path).c_str()); }
+
+bool MakeDirectory(const std::string& path) { return CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE; }
 
 std::string MissingDrive() {
     DWORD drives = GetLogicalDrives();
@@ -59,56 +64,82 @@ std::string MissingDrive() {
 }
 
 bool DirExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FileExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    const bool complete = file != INVALID_HANDLE_VALUE &&
+                          WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                          written == bytes.size();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!complete) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + path);
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    const bool complete = bytes.empty() || (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                                            read == bytes.size());
+    CloseHandle(file);
+    if (!complete) throw std::runtime_error("cannot read " + path);
+    return bytes;
 }
 
 void RemoveTree(const std::string& path) {
     {
-        platform::FindHandle search((path + "\\*").c_str());
+        platform::FindHandle search(Wide(path + "\\*").c_str());
         for (bool more = search.Found(); more; more = search.Next()) {
-            std::string name = search.Entry().cFileName;
+            std::string name = platform::Utf8(search.Entry().cFileName);
             if (name == "." || name == "..") continue;
             std::string child = path + "\\" + name;
             if (search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(child);
             } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
+                SetFileAttributesW(Wide(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(Wide(child).c_str());
             }
         }
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(Wide(path).c_str());
 }
 
 std::string ShellFolder(int folderId) {
-    char path[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, path);
+    return platform::Utf8(path);
+}
+
+// The link's item list is read, not its path: Wine's link object gives the
+// path from the link information, which it writes in the system's code page.
+std::string LinkTarget(const std::string& linkFile) {
+    vcl::TComPtr<IShellLinkW> link;
+    vcl::TComPtr<IPersistFile> file;
+    vcl::TCoTaskMemPtr<ITEMIDLIST> items;
+    wchar_t target[MAX_PATH] = {};
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.Out())) ||
+        FAILED(file->Load(Wide(linkFile).c_str(), STGM_READ)) || FAILED(link->GetIDList(items.Out())) ||
+        !SHGetPathFromIDListW(items.Get(), target))
+        return std::string();
+    return platform::Utf8(target);
 }
 
 std::string RegistryValue(HKEY root, const std::string& key, const char* name) {
-    char data[1024] = {};
+    wchar_t data[1024] = {};
     DWORD size = sizeof data, type = 0;
-    if (RegGetValueA(root, key.c_str(), name, RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS) return "<missing>";
-    return type == REG_SZ ? std::string(data) : "<not REG_SZ>";
+    if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return type == REG_SZ ? platform::Utf8(data) : "<not REG_SZ>";
 }
 
 namespace {
@@ -157,7 +188,7 @@ Raised RaisedBy(const std::function<void()>& action) {
 }
 
 MessageBoxRecorder::MessageBoxRecorder()
-    : override_(&platform::Services::MessageBoxA, RecordMessageBox) {
+    : override_(&platform::Services::MessageBoxW, RecordMessageBox) {
     RecordedCalls().clear();
 }
 
@@ -169,8 +200,8 @@ void MessageBoxRecorder::Clear() { RecordedCalls().clear(); }
 
 void PostKeyToFocus(WPARAM key) {
     HWND focus = GetFocus();
-    PostMessageA(focus, WM_KEYDOWN, key, 1);
-    PostMessageA(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
 }
 
 void PressKey(WPARAM key) {
@@ -179,7 +210,7 @@ void PressKey(WPARAM key) {
 }
 
 void PressAlt(char letter) {
-    PostMessageA(GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(letter), 1 << 29);
+    PostMessageW(GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(letter), 1 << 29);
     vcl::Application->ProcessMessages();
 }
 
@@ -189,16 +220,16 @@ void ExpectLaidOut(const vcl::TForm& form, int clientWidth, int clientHeight,
     GetClientRect(form.Handle(), &client);
     EXPECT_EQ(client.right, clientWidth);
     EXPECT_EQ(client.bottom, clientHeight);
-    const LONG style = GetWindowLongA(form.Handle(), GWL_STYLE);
+    const LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
     for (const ControlLayout& c : controls) {
         SCOPED_TRACE(c.control->Name());
         const HWND parent = c.parent ? c.parent->Handle() : form.Handle();
         EXPECT_EQ(GetParent(c.control->Handle()), parent);
-        char windowClass[32] = {};
-        GetClassNameA(c.control->Handle(), windowClass, sizeof windowClass);
-        EXPECT_STRCASEEQ(windowClass, c.windowClass);
+        wchar_t windowClass[32] = {};
+        GetClassNameW(c.control->Handle(), windowClass, 32);
+        EXPECT_STRCASEEQ(platform::Utf8(windowClass).c_str(), c.windowClass);
         RECT box;
         GetWindowRect(c.control->Handle(), &box);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);

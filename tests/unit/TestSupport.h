@@ -43,6 +43,10 @@ private:
 };
 
 std::string CurrentDirectory();
+// Makes a folder the process's current directory.
+void EnterDirectory(const std::string& path);
+// Creates one folder; false when that fails.
+bool MakeDirectory(const std::string& path);
 // A drive letter and colon that this machine does not have.
 std::string MissingDrive();
 bool DirExists(const std::string& path);
@@ -53,6 +57,10 @@ void RemoveTree(const std::string& path);
 
 // The path of a shell special folder (a CSIDL value) as it stands now.
 std::string ShellFolder(int folderId);
+
+// The target of a shell link file, as the system's link object reads its item
+// list; empty when it cannot.
+std::string LinkTarget(const std::string& linkFile);
 
 // A string value of the registry; "<missing>" when there is none, and
 // "<not REG_SZ>" when the value is of another type.
@@ -88,7 +96,7 @@ public:
     void Clear();
 
 private:
-    platform::ScopedOverride<decltype(&::MessageBoxA)> override_;
+    platform::ScopedOverride<decltype(&::MessageBoxW)> override_;
 };
 
 // Posts a key press (down and up) to the focused window, for a message loop
