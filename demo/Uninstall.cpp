@@ -18,8 +18,9 @@
 // installer's current directory, which is unknown here and has nothing to do
 // with the uninstaller's own: the uninstaller then takes the folder it runs
 // from, provided that folder's path ends with the names the recorded one gives
-// (leading ".." aside) and this program is its Uninstall.exe. Otherwise it
-// removes nothing and says where to start it from.
+// (leading ".." aside; there must be one at least) and this program is its
+// Uninstall.exe. Otherwise it removes nothing and says where to start it from.
+// Paths and texts are UTF-16 throughout: an install folder in any script.
 //
 // A running program cannot delete its own file. When the uninstaller runs
 // from the install folder, it removes everything else, then starts a copy of
@@ -31,8 +32,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cctype>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -40,70 +41,72 @@
 
 namespace {
 
-const char* const Caption = PRODUCT_NAME " Uninstall";
-const char* const ProductRegKey = PRODUCT_REG_KEY;
-const char* const UninstallRegKey = UNINSTALL_REG_KEY;
-const char* const ProductFiles[] = {MAIN_EXE_NAME, HOOK_DLL_NAME};
-const char* const UninstallerName = UNINSTALLER_NAME;
-const char* const LinkName = PRODUCT_NAME ".lnk";
+const wchar_t* const Caption = L"" PRODUCT_NAME " Uninstall";
+const wchar_t* const ProductRegKey = L"" PRODUCT_REG_KEY;
+const wchar_t* const UninstallRegKey = L"" UNINSTALL_REG_KEY;
+const wchar_t* const ProductFiles[] = {L"" MAIN_EXE_NAME, L"" HOOK_DLL_NAME};
+const wchar_t* const UninstallerName = L"" UNINSTALLER_NAME;
+const wchar_t* const LinkName = L"" PRODUCT_NAME ".lnk";
 const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
 enum ExitCode { Removed = 0, Incomplete = 1, Cancelled = 2 };
 
-bool ReadInstallDir(std::string& installDir) {
+using Names = std::vector<std::wstring>;
+
+bool ReadInstallDir(std::wstring& installDir) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ProductRegKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    char value[MAX_PATH] = {};
-    DWORD size = sizeof value - 1, type = 0;
-    LONG result = RegQueryValueExA(key, "InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductRegKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value - sizeof(wchar_t), type = 0;
+    LONG result = RegQueryValueExW(key, L"InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ) return false;
     installDir = value;
     return !installDir.empty();
 }
 
-std::string OwnPath() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+std::wstring OwnPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
     return path;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // "C:\..." or "\\server\share\...": a path that no current directory or
 // drive completes.
-bool IsFullPath(const std::string& path) {
+bool IsFullPath(const std::wstring& path) {
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
-    return path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
+    return path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]);
 }
 
 // A full path written the one way: "." and ".." resolved, one backslash
 // between names. Given a full path, the system does this by text alone.
-std::string Canonical(const std::string& fullPath) {
-    DWORD size = GetFullPathNameA(fullPath.c_str(), 0, nullptr, nullptr);
-    std::string result(size, '\0');
-    DWORD length = GetFullPathNameA(fullPath.c_str(), size, &result[0], nullptr);
+std::wstring Canonical(const std::wstring& fullPath) {
+    DWORD size = GetFullPathNameW(fullPath.c_str(), 0, nullptr, nullptr);
+    std::wstring result(size, L'\0');
+    DWORD length = GetFullPathNameW(fullPath.c_str(), size, &result[0], nullptr);
     result.resize(length < size ? length : 0);
     return result;
 }
 
 // The folder of a file's full path, without a trailing separator unless it
 // is a drive's root.
-std::string FolderOf(const std::string& file) {
-    std::string folder = file.substr(0, file.find_last_of("\\/"));
-    return folder.size() == 2 && folder[1] == ':' ? folder + "\\" : folder;
+std::wstring FolderOf(const std::wstring& file) {
+    std::wstring folder = file.substr(0, file.find_last_of(L"\\/"));
+    return folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-    return IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    return IsSeparator(folder.back()) ? folder + name : folder + L"\\" + name;
 }
 
-std::vector<std::string> Names(const std::string& path) {
-    std::vector<std::string> names;
-    std::string::size_type start = 0;
+Names NamesOf(const std::wstring& path) {
+    Names names;
+    std::wstring::size_type start = 0;
     while (start <= path.size()) {
-        std::string::size_type end = path.find_first_of("\\/", start);
-        if (end == std::string::npos) end = path.size();
+        std::wstring::size_type end = path.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = path.size();
         if (end > start) names.push_back(path.substr(start, end - start));
         start = end + 1;
     }
@@ -112,13 +115,13 @@ std::vector<std::string> Names(const std::string& path) {
 
 // The names a path that is not full ends with, once "." and "name\.." are
 // taken out; the ".." left in front climb from an unknown folder.
-std::vector<std::string> KnownTrailingNames(std::string path) {
-    if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
-    std::vector<std::string> known;
-    for (const std::string& name : Names(path)) {
-        if (name == "..") {
+Names KnownTrailingNames(std::wstring path) {
+    if (path.size() >= 2 && path[1] == L':') path.erase(0, 2);
+    Names known;
+    for (const std::wstring& name : NamesOf(path)) {
+        if (name == L"..") {
             if (!known.empty()) known.pop_back();
-        } else if (name != ".") {
+        } else if (name != L".") {
             known.push_back(name);
         }
     }
@@ -127,80 +130,84 @@ std::vector<std::string> KnownTrailingNames(std::string path) {
 
 // Whether a path that is not full names no drive ("Apps") or the same drive
 // as the full path given ("C:Apps" and "C:\\...").
-bool OnDriveOf(const std::string& relative, const std::string& full) {
-    return relative.size() < 2 || relative[1] != ':' ||
-           std::toupper(static_cast<unsigned char>(relative[0])) == std::toupper(static_cast<unsigned char>(full[0]));
+bool OnDriveOf(const std::wstring& relative, const std::wstring& full) {
+    return relative.size() < 2 || relative[1] != L':' || towupper(relative[0]) == towupper(full[0]);
 }
 
-bool EndsWithNames(const std::string& path, const std::vector<std::string>& tail) {
-    std::vector<std::string> names = Names(path);
+bool EndsWithNames(const std::wstring& path, const Names& tail) {
+    Names names = NamesOf(path);
     if (tail.size() > names.size()) return false;
     for (std::size_t i = 1; i <= tail.size(); ++i)
-        if (lstrcmpiA(names[names.size() - i].c_str(), tail[tail.size() - i].c_str()) != 0) return false;
+        if (lstrcmpiW(names[names.size() - i].c_str(), tail[tail.size() - i].c_str()) != 0) return false;
     return true;
 }
 
 // The full path of the installation's uninstaller, from the recorded install
-// folder; empty when it cannot be told (see the top of this file).
-std::string InstalledUninstaller(const std::string& installDir) {
-    std::string recorded = installDir + "\\" + UninstallerName;
+// folder; empty when it cannot be told (see the top of this file). A folder
+// that is not a full path must name at least one folder of its own: ".", ".."
+// and the like name none, and would match whatever folder this runs from.
+std::wstring InstalledUninstaller(const std::wstring& installDir) {
+    std::wstring recorded = installDir + L"\\" + UninstallerName;
     if (IsFullPath(recorded)) return Canonical(recorded);
-    std::string self = OwnPath();
-    return OnDriveOf(recorded, self) && EndsWithNames(self, KnownTrailingNames(recorded)) ? self : "";
+    Names known = KnownTrailingNames(installDir);
+    if (known.empty()) return L"";
+    known.push_back(UninstallerName);
+    std::wstring self = OwnPath();
+    return OnDriveOf(installDir, self) && EndsWithNames(self, known) ? self : L"";
 }
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Deletes a file; a file that is not there counts as removed.
-void RemoveFile(const std::string& path, std::vector<std::string>& leftovers) {
-    if (!DeleteFileA(path.c_str()) && !Gone(GetLastError())) leftovers.push_back(path);
+void RemoveFile(const std::wstring& path, Names& leftovers) {
+    if (!DeleteFileW(path.c_str()) && !Gone(GetLastError())) leftovers.push_back(path);
 }
 
-void RemoveKey(const char* subKey, std::vector<std::string>& leftovers) {
-    LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, subKey);
+void RemoveKey(const wchar_t* subKey, Names& leftovers) {
+    LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, subKey);
     if (result != ERROR_SUCCESS && !Gone(static_cast<DWORD>(result)))
-        leftovers.push_back(std::string("HKEY_LOCAL_MACHINE\\") + subKey);
+        leftovers.push_back(std::wstring(L"HKEY_LOCAL_MACHINE\\") + subKey);
 }
 
-void RemoveFolderIfEmpty(const std::string& folder, std::vector<std::string>& leftovers) {
-    if (!RemoveDirectoryA(folder.c_str()) && !Gone(GetLastError())) leftovers.push_back(folder);
+void RemoveFolderIfEmpty(const std::wstring& folder, Names& leftovers) {
+    if (!RemoveDirectoryW(folder.c_str()) && !Gone(GetLastError())) leftovers.push_back(folder);
 }
 
-void RemoveShortcuts(std::vector<std::string>& leftovers) {
+void RemoveShortcuts(Names& leftovers) {
     for (int folder : LinkFolders) {
-        char path[MAX_PATH] = {};
-        if (SHGetSpecialFolderPathA(nullptr, path, folder, FALSE))
-            RemoveFile(std::string(path) + "\\" + LinkName, leftovers);
+        wchar_t path[MAX_PATH] = {};
+        if (SHGetSpecialFolderPathW(nullptr, path, folder, FALSE))
+            RemoveFile(std::wstring(path) + L"\\" + LinkName, leftovers);
     }
 }
 
 // A command-line argument in double quotation marks. Backslashes before the
 // closing mark are doubled, or the last one would escape it ("C:\").
-std::string Quoted(const std::string& argument) {
-    std::string::size_type kept = argument.find_last_not_of('\\') + 1;
-    return "\"" + argument + std::string(argument.size() - kept, '\\') + "\"";
+std::wstring Quoted(const std::wstring& argument) {
+    std::wstring::size_type kept = argument.find_last_not_of(L'\\') + 1;
+    return L"\"" + argument + std::wstring(argument.size() - kept, L'\\') + L"\"";
 }
 
 // Starts the copy of this program that deletes the uninstaller itself once
 // this process has ended.
-bool StartFinisher(const std::string& installFolder) {
-    char tempDir[MAX_PATH] = {};
-    if (!GetTempPathA(MAX_PATH, tempDir)) return false;
-    std::string copy = std::string(tempDir) + "OrvantisUninstall" + std::to_string(GetCurrentProcessId()) + ".exe";
-    if (!CopyFileA(OwnPath().c_str(), copy.c_str(), FALSE)) return false;
+bool StartFinisher(const std::wstring& installFolder) {
+    wchar_t tempDir[MAX_PATH] = {};
+    if (!GetTempPathW(MAX_PATH, tempDir)) return false;
+    std::wstring copy = std::wstring(tempDir) + L"OrvantisUninstall" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+    if (!CopyFileW(OwnPath().c_str(), copy.c_str(), FALSE)) return false;
     HANDLE self;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
         return false;
-    std::string commandLine = Quoted(copy) + " /finish " + std::to_string(reinterpret_cast<UINT_PTR>(self)) + " " +
-                              Quoted(installFolder);
-    STARTUPINFOA startup = {};
+    std::wstring commandLine = Quoted(copy) + L" /finish " + std::to_wstring(reinterpret_cast<UINT_PTR>(self)) + L" " +
+                               Quoted(installFolder);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, tempDir,
+    BOOL started = CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, tempDir,
                                   &startup, &process);
     CloseHandle(self);
     if (!started) {
-        DeleteFileA(copy.c_str());
+        DeleteFileW(copy.c_str());
         return false;
     }
     CloseHandle(process.hThread);
@@ -208,46 +215,46 @@ bool StartFinisher(const std::string& installFolder) {
     return true;
 }
 
-int Finish(const char* processHandle, const std::string& installFolder) {
-    HANDLE first = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::strtoull(processHandle, nullptr, 10)));
+int Finish(const wchar_t* processHandle, const std::wstring& installFolder) {
+    HANDLE first = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoull(processHandle, nullptr, 10)));
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
-    std::vector<std::string> leftovers;
+    Names leftovers;
     RemoveFile(Join(installFolder, UninstallerName), leftovers);
     RemoveFolderIfEmpty(installFolder, leftovers);
-    MoveFileExA(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return leftovers.empty() ? Removed : Incomplete;
 }
 
-void ShowUnknownFolder(const std::string& installDir) {
-    std::string text = PRODUCT_NAME " is recorded as installed in \"" + installDir +
-                       "\", which does not name the folder of this uninstaller:\n\n" + OwnPath() +
-                       "\n\nStart the " UNINSTALLER_NAME " that is in the installation folder.";
-    MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONERROR);
+void ShowUnknownFolder(const std::wstring& installDir) {
+    std::wstring text = L"" PRODUCT_NAME " is recorded as installed in \"" + installDir +
+                        L"\", which does not name the folder of this uninstaller:\n\n" + OwnPath() +
+                        L"\n\nStart the " UNINSTALLER_NAME " that is in the installation folder.";
+    MessageBoxW(nullptr, text.c_str(), Caption, MB_OK | MB_ICONERROR);
 }
 
 int Uninstall(bool quiet) {
-    std::string installDir;
+    std::wstring installDir;
     if (!ReadInstallDir(installDir)) {
-        if (!quiet) MessageBoxA(nullptr, PRODUCT_NAME " is not installed.", Caption, MB_OK | MB_ICONERROR);
+        if (!quiet) MessageBoxW(nullptr, L"" PRODUCT_NAME " is not installed.", Caption, MB_OK | MB_ICONERROR);
         return Incomplete;
     }
-    std::string uninstaller = InstalledUninstaller(installDir);
+    std::wstring uninstaller = InstalledUninstaller(installDir);
     if (uninstaller.empty()) {
         if (!quiet) ShowUnknownFolder(installDir);
         return Incomplete;
     }
-    if (!quiet && MessageBoxA(nullptr, "Remove " PRODUCT_NAME " and all of its components from this computer?", Caption,
-                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!quiet && MessageBoxW(nullptr, L"Remove " PRODUCT_NAME " and all of its components from this computer?",
+                              Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return Cancelled;
 
-    const std::string folder = FolderOf(uninstaller);
-    std::vector<std::string> leftovers;
-    for (const char* name : ProductFiles) RemoveFile(Join(folder, name), leftovers);
+    const std::wstring folder = FolderOf(uninstaller);
+    Names leftovers;
+    for (const wchar_t* name : ProductFiles) RemoveFile(Join(folder, name), leftovers);
     RemoveShortcuts(leftovers);
     RemoveKey(ProductRegKey, leftovers);
     RemoveKey(UninstallRegKey, leftovers);
-    if (lstrcmpiA(OwnPath().c_str(), uninstaller.c_str()) == 0) {
+    if (lstrcmpiW(OwnPath().c_str(), uninstaller.c_str()) == 0) {
         if (!StartFinisher(folder)) leftovers.push_back(uninstaller);
     } else {
         RemoveFile(uninstaller, leftovers);
@@ -255,12 +262,12 @@ int Uninstall(bool quiet) {
     }
 
     if (!quiet) {
-        std::string text = PRODUCT_NAME " has been removed.";
+        std::wstring text = L"" PRODUCT_NAME " has been removed.";
         if (!leftovers.empty()) {
-            text = "Some parts of " PRODUCT_NAME " could not be removed:\n";
-            for (const std::string& item : leftovers) text += "\n" + item;
+            text = L"Some parts of " PRODUCT_NAME " could not be removed:\n";
+            for (const std::wstring& item : leftovers) text += L"\n" + item;
         }
-        MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | (leftovers.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+        MessageBoxW(nullptr, text.c_str(), Caption, MB_OK | (leftovers.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
     }
     return leftovers.empty() ? Removed : Incomplete;
 }
@@ -268,7 +275,13 @@ int Uninstall(bool quiet) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    if (__argc == 4 && lstrcmpiA(__argv[1], "/finish") == 0) return Finish(__argv[2], __argv[3]);
-    bool quiet = __argc == 2 && lstrcmpiA(__argv[1], "/quiet") == 0;
-    return Uninstall(quiet);
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    int result;
+    if (count == 4 && lstrcmpiW(args[1], L"/finish") == 0)
+        result = Finish(args[2], args[3]);
+    else
+        result = Uninstall(count == 2 && lstrcmpiW(args[1], L"/quiet") == 0);
+    LocalFree(args);
+    return result;
 }

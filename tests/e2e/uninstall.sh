@@ -35,15 +35,22 @@ place_product() {
   for folder in "${link_folders[@]}"; do echo "a shortcut" >"$folder/$link_name"; done
 }
 
-# The user's own files with the product's names, in the folder $1.
+# place_decoys DIR [NAMES...]: the user's own files with the product's names
+# (all three by default), in the folder DIR.
 place_decoys() {
-  mkdir -p "$1"
-  for member in "${members[@]}"; do echo "the user's own $member" >"$1/$member"; done
+  local folder=$1 member
+  shift
+  mkdir -p "$folder"
+  for member in "${@:-${members[@]}}"; do echo "the user's own $member" >"$folder/$member"; done
 }
 
+# decoys_intact DIR [NAMES...]
 decoys_intact() {
-  for member in "${members[@]}"; do
-    [ "$(cat "$1/$member" 2>/dev/null)" == "the user's own $member" ] || { echo "  $1/$member was touched"; return 1; }
+  local folder=$1 member
+  shift
+  for member in "${@:-${members[@]}}"; do
+    [ "$(cat "$folder/$member" 2>/dev/null)" == "the user's own $member" ] ||
+      { echo "  $folder/$member was touched"; return 1; }
   done
 }
 
@@ -74,27 +81,52 @@ expect_removed() {
 
 reset_product
 
+# $1: what was tried; $2: the install folder, whose files must stay with the
+# keys.
+expect_kept() {
+  for member in "${members[@]}"; do
+    expect "$1: $member stays" test -f "$2/$member"
+  done
+  expect "$1: the product key stays" reg_key_exists "$product_key"
+  expect "$1: the uninstall entry stays" reg_key_exists "$uninstall_key"
+}
+
 # --- A relative InstallDir names the folder the installer was started from
 # joined with it: the uninstaller finds its installation where it runs, never
 # in its current folder, whose files with the product's names are the user's.
-#     InstallDir|installed in|started from|user's files with the product's names
+# A relative InstallDir that names no folder of its own (".", "..") names no
+# installation: the uninstaller refuses it, from its own folder or from a copy
+# beside the user's files (exit code 1, nothing removed).
+#     InstallDir|installed in|uninstaller in|started from|user's files with the product's names|exit code
 relative_cases=(
-  'Orvantis|work/Orvantis|tools|tools/Orvantis'
-  'Orvantis|work/Orvantis|work/Orvantis|'
-  '..\Apps|Apps|tools/bin|tools/Apps'
-  '..\Apps|Apps|Apps|'
-  '..|work|tools/bin|tools'
+  'Orvantis|work/Orvantis|work/Orvantis|tools|tools/Orvantis|0'
+  'Orvantis|work/Orvantis|work/Orvantis|work/Orvantis||0'
+  '..\Apps|Apps|Apps|tools/bin|tools/Apps|0'
+  '..\Apps|Apps|Apps|Apps||0'
+  '..|work|work|tools/bin|tools|1'
+  '.|work/Orvantis|tools|tools|tools|1'
+  '.\|work/Orvantis|tools|tools|tools|1'
+  '..|work/Orvantis|tools|tools|tools|1'
+  '..\..|work/Orvantis|tools|tools|tools|1'
 )
 for case in "${relative_cases[@]}"; do
-  IFS='|' read -r value installed start decoys <<<"$case"
-  what="InstallDir '$value' started from C:\\${start//\//\\}"
+  IFS='|' read -r value installed runs_in start decoys code <<<"$case"
+  what="InstallDir '$value', uninstaller in C:\\${runs_in//\//\\} started from C:\\${start//\//\\}"
   reset_all
   place_product "$drive_c/$installed" "$value"
-  [ -z "$decoys" ] || place_decoys "$drive_c/$decoys"
-  run_uninstaller "$drive_c/$installed/$uninstaller_name" "$drive_c/$start"
-  expect "$what: exit code 0" equals "$uninstall_status" 0
-  expect_removed "$what" "$drive_c/$installed"
-  [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys"
+  user_files=("${members[@]}")
+  # A copy of the uninstaller stands beside the user's other files.
+  [ "$runs_in" == "$installed" ] || user_files=("${members[@]:0:2}")
+  [ -z "$decoys" ] || place_decoys "$drive_c/$decoys" "${user_files[@]}"
+  [ "$runs_in" == "$installed" ] || cp "$drive_c/$installed/$uninstaller_name" "$drive_c/$runs_in/"
+  run_uninstaller "$drive_c/$runs_in/$uninstaller_name" "$drive_c/$start"
+  expect "$what: exit code $code" equals "$uninstall_status" "$code"
+  if [ "$code" == 0 ]; then
+    expect_removed "$what" "$drive_c/$installed"
+  else
+    expect_kept "$what" "$drive_c/$installed"
+  fi
+  [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys" "${user_files[@]}"
 done
 
 # --- An uninstaller outside any folder that the relative InstallDir can name
