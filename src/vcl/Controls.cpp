@@ -38,7 +38,10 @@ std::string TControl::Caption() const { return handle_ ? WindowText(handle_) : c
 
 void TControl::SetCaption(const std::string& text) {
     caption_ = text;
-    if (handle_) SetWindowTextW(handle_, platform::Wide(text).c_str());
+    if (handle_) {
+        SetWindowTextW(handle_, platform::Wide(text).c_str());
+        ApplyFont();
+    }
     TextChanged();
 }
 
@@ -65,15 +68,21 @@ void TControl::SetProperty(const std::string& name, const FormValue& value) {
     else throw EFormError(Format("%s: unknown property %s", name_.c_str(), name.c_str()));
 }
 
-void TControl::CreateHandle(HFONT font, int id) {
+void TControl::CreateHandle(int id) {
     HWND parentWindow = parent_ ? parent_->Handle() : form_->Handle();
     handle_ = CreateWindowExW(ExStyle(), WindowClass(), platform::Wide(caption_).c_str(),
                               WS_CHILD | WS_VISIBLE | Style(), left_, top_, width_, height_,
                               parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw EFormError(Format("%s: the window cannot be created", name_.c_str()));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ApplyFont();
     AfterCreate();
+}
+
+void TControl::ApplyFont() {
+    const HFONT font = form_->FontFor(Caption());
+    if (reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)) != font)
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {

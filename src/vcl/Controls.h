@@ -30,6 +30,8 @@ public:
     // The form's control of that name; raises EFormError when there is none.
     virtual TControl& FindControl(const std::string& name) const = 0;
     virtual void SetModalResult(int result) = 0;
+    // The font that draws a text of the form's controls.
+    virtual HFONT FontFor(const std::string& text) const = 0;
 
 protected:
     ~IParentForm() = default;
@@ -63,7 +65,7 @@ public:
     // Form-definition side: settings first, then the window.
     void Setup(const std::string& name, TControl* parent, IParentForm& form);
     virtual void SetProperty(const std::string& name, const FormValue& value);
-    void CreateHandle(HFONT font, int id);
+    void CreateHandle(int id);
     // Runs once every control of the form exists.
     virtual void Loaded() {}
 
@@ -89,6 +91,8 @@ protected:
     virtual void AfterCreate() {}
     // Runs after the caption has changed.
     virtual void TextChanged() {}
+    // Gives the window the font that draws its text.
+    void ApplyFont();
     void SetBounds(int left, int top, int width, int height);
 
 private:

@@ -165,6 +165,7 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     DrawFolderGlyph(item.hDC, glyphLeft, item.rcItem.top + (itemHeight - 11) / 2, entry.open);
     RECT text = item.rcItem;
     text.left = glyphLeft + GlyphWidth + 4;
+    platform::SelectedObject font(item.hDC, Form()->FontFor(entry.name));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     DrawTextW(item.hDC, platform::Wide(entry.name).c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

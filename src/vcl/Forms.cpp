@@ -94,10 +94,8 @@ void TForm::CreateWindowHandle() {
                               nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw EFormError("The form's window cannot be created");
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    font_.Reset(CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            platform::Wide(fontName_).c_str()));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    font_ = std::make_unique<TFormFont>(fontName_, fontHeight_);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->Face()), FALSE);
 }
 
 void TForm::CreateControls(const FormObject& object, TControl* parent) {
@@ -105,7 +103,7 @@ void TForm::CreateControls(const FormObject& object, TControl* parent) {
         std::unique_ptr<TControl> control = NewControl(child.className);
         control->Setup(child.name, parent, *this);
         for (const auto& property : child.properties) control->SetProperty(property.first, property.second);
-        control->CreateHandle(font_.Get(), FirstControlId + static_cast<int>(controls_.size()));
+        control->CreateHandle(FirstControlId + static_cast<int>(controls_.size()));
         TControl* created = control.get();
         controls_.push_back(std::move(control));
         CreateControls(child, created);

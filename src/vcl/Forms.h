@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Controls.h"
-#include "platform/Handles.h"
+#include "Graphics.h"
 
 namespace vcl {
 
@@ -49,6 +49,7 @@ public:
     int ClientHeight() const { return clientHeight_; }
 
     TControl& FindControl(const std::string& name) const override;
+    HFONT FontFor(const std::string& text) const override { return font_->For(text); }
     TNotifyEvent EventHandler(const std::string& name) const override;
     // The controls in tab order, containers' contents in place of them.
     std::vector<TControl*> TabOrderedControls() const;
@@ -109,7 +110,7 @@ private:
     std::string resourceName_;
     IFormOwner& owner_;
     HWND handle_ = nullptr;
-    platform::GdiObject<HFONT> font_;
+    std::unique_ptr<TFormFont> font_;
     std::string caption_;
     int clientWidth_ = 0, clientHeight_ = 0;
     bool centred_ = false;

@@ -82,6 +82,10 @@ class TEdit : public TControl {
 public:
     std::string Text() const { return Caption(); }
     void SetText(const std::string& text) { SetCaption(text); }
+    // What the user types may need another font.
+    void Notify(WORD code) override {
+        if (code == EN_CHANGE) ApplyFont();
+    }
 
 protected:
     const wchar_t* WindowClass() const override { return L"EDIT"; }
