@@ -20,10 +20,17 @@ wine_start() {
     # No window manager runs here: let Wine place its windows itself instead
     # of waiting for a manager that never answers.
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
+    install_prefix_fonts
   else
     "$WINE" wineboot >/dev/null 2>&1 </dev/null
   fi
 }
+
+# Wine's own fonts (MS Sans Serif, Tahoma, Marlett for the title bars, ...),
+# which this Wine does not find where Debian installs them. (The system's
+# fonts it finds: WenQuanYi Micro Hei has the Chinese and Japanese scripts
+# with the Latin one, as the fonts of Windows for them have.)
+install_prefix_fonts() { cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"; }
 
 wine_stop() {
   "$WINESERVER" -k >/dev/null 2>&1 || true

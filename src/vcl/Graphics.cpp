@@ -10,21 +10,54 @@ namespace {
 
 const wchar_t* const FallbackFace = L"Tahoma";
 
+using Ranges = std::vector<std::pair<wchar_t, wchar_t>>;
+
 HFONT NewFont(const wchar_t* face, int height) {
     return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-// The characters a font has, as ranges.
-std::vector<std::pair<wchar_t, wchar_t>> CoveredRanges(HFONT font) {
+// The characters of a code page, as ranges.
+Ranges CodePageRanges(UINT codePage) {
+    Ranges ranges;
+    for (unsigned c = 1; c <= 0xFFFF; ++c) {
+        const wchar_t unit = static_cast<wchar_t>(c);
+        char bytes[4];
+        BOOL lossy = FALSE;
+        if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+        if (!WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &unit, 1, bytes, sizeof bytes, nullptr, &lossy) ||
+            lossy)
+            continue;
+        if (!ranges.empty() && ranges.back().second == unit - 1)
+            ranges.back().second = unit;
+        else
+            ranges.emplace_back(unit, unit);
+    }
+    return ranges;
+}
+
+// The characters of a bitmap font: those of its character set's code page.
+Ranges BitmapFontRanges(HDC dc) {
+    CHARSETINFO charset = {};
+    const UINT charsetId = static_cast<UINT>(GetTextCharset(dc));
+    if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<ULONG_PTR>(charsetId)), &charset, TCI_SRCCHARSET))
+        return Ranges();
+    return CodePageRanges(charset.ciACP);
+}
+
+// The characters a font has, as ranges: those its glyph set lists, or for a
+// bitmap font, which lists none, those of its character set.
+Ranges CoveredRanges(HFONT font) {
     platform::WindowDC screen(nullptr);
     platform::SelectedObject selected(screen.Get(), font);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(screen.Get(), &metrics);
+    if (!(metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR))) return BitmapFontRanges(screen.Get());
     const DWORD size = GetFontUnicodeRanges(screen.Get(), nullptr);
-    std::vector<std::pair<wchar_t, wchar_t>> ranges;
-    if (size == 0) return ranges;
     std::vector<unsigned char> buffer(size);
     auto* glyphs = reinterpret_cast<GLYPHSET*>(buffer.data());
-    if (!GetFontUnicodeRanges(screen.Get(), glyphs)) return ranges;
+    if (size == 0 || !GetFontUnicodeRanges(screen.Get(), glyphs)) return Ranges();
+    Ranges ranges;
     for (DWORD i = 0; i < glyphs->cRanges; ++i) {
         const WCRANGE& range = glyphs->ranges[i];
         ranges.emplace_back(range.wcLow, static_cast<wchar_t>(range.wcLow + range.cGlyphs - 1));
@@ -32,21 +65,49 @@ std::vector<std::pair<wchar_t, wchar_t>> CoveredRanges(HFONT font) {
     return ranges;
 }
 
+int CALLBACK CollectOutlineFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM faces) {
+    // Faces named with "@" are the vertical forms of others.
+    if ((type & TRUETYPE_FONTTYPE) && font->lfFaceName[0] != L'@')
+        reinterpret_cast<std::vector<platform::WideText>*>(faces)->emplace_back(font->lfFaceName);
+    return TRUE;
+}
+
+std::vector<platform::WideText> InstalledOutlineFaces() {
+    std::vector<platform::WideText> faces;
+    LOGFONTW any = {};
+    any.lfCharSet = DEFAULT_CHARSET;
+    platform::WindowDC screen(nullptr);
+    EnumFontFamiliesExW(screen.Get(), &any, CollectOutlineFace, reinterpret_cast<LPARAM>(&faces), 0);
+    return faces;
+}
+
 }  // namespace
 
-TFormFont::TFormFont(const std::string& face, int height)
-    : face_(NewFont(platform::Wide(face).c_str(), height)),
-      fallback_(NewFont(FallbackFace, height)),
-      covered_(CoveredRanges(face_.Get())) {}
+TCoveringFont::TCoveringFont(const wchar_t* face, int height)
+    : font_(NewFont(face, height)), ranges_(CoveredRanges(font_.Get())) {}
 
-HFONT TFormFont::For(const std::string& text) const { return Covers(text) ? face_.Get() : fallback_.Get(); }
-
-bool TFormFont::Covers(const std::string& text) const {
-    const platform::WideText wide = platform::Wide(text);
-    return std::all_of(wide.c_str(), wide.c_str() + wide.size(), [this](wchar_t c) {
-        return std::any_of(covered_.begin(), covered_.end(),
+bool TCoveringFont::Covers(const platform::WideText& text) const {
+    return std::all_of(text.c_str(), text.c_str() + text.size(), [this](wchar_t c) {
+        return std::any_of(ranges_.begin(), ranges_.end(),
                            [c](const std::pair<wchar_t, wchar_t>& range) { return c >= range.first && c <= range.second; });
     });
+}
+
+TFormFont::TFormFont(const std::string& face, int height)
+    : height_(height), face_(platform::Wide(face).c_str(), height), fallback_(FallbackFace, height) {}
+
+HFONT TFormFont::For(const std::string& text) const {
+    const platform::WideText units = platform::Wide(text);
+    if (face_.Covers(units)) return face_.Get();
+    if (fallback_.Covers(units)) return fallback_.Get();
+    if (found_ && found_->Covers(units)) return found_->Get();
+    for (const platform::WideText& name : InstalledOutlineFaces()) {
+        auto candidate = std::make_unique<TCoveringFont>(name.c_str(), height_);
+        if (!candidate->Covers(units)) continue;
+        found_ = std::move(candidate);
+        return found_->Get();
+    }
+    return fallback_.Get();
 }
 
 }  // namespace vcl

@@ -1,18 +1,34 @@
 // The fonts a form draws its texts with.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/Handles.h"
+#include "platform/Unicode.h"
 
 namespace vcl {
 
-// A form's face at its height, and the face for texts that it cannot draw
-// (a folder named in Chinese, say): Tahoma, which Windows links to the fonts
-// of other scripts, as it is the face that the system's own dialogs use in
-// place of MS Sans Serif.
+// A font and the characters it has.
+class TCoveringFont {
+public:
+    TCoveringFont(const wchar_t* face, int height);
+    HFONT Get() const { return font_.Get(); }
+    bool Covers(const platform::WideText& text) const;
+
+private:
+    platform::GdiObject<HFONT> font_;
+    // The ranges of characters that the font has, first and last.
+    std::vector<std::pair<wchar_t, wchar_t>> ranges_;
+};
+
+// A form's face at its height, and faces for texts that it cannot draw (a
+// folder named in Chinese, say): Tahoma, the face that the system's own
+// dialogs use in place of MS Sans Serif, for the scripts it has (Cyrillic,
+// Greek, ...); for others, the first installed face that has every character
+// of the text, as the controls do not all borrow glyphs from linked fonts.
 class TFormFont {
 public:
     TFormFont(const std::string& face, int height);
@@ -25,12 +41,11 @@ public:
     HFONT For(const std::string& text) const;
 
 private:
-    bool Covers(const std::string& text) const;
-
-    platform::GdiObject<HFONT> face_;
-    platform::GdiObject<HFONT> fallback_;
-    // The ranges of characters that the face has, first and last.
-    std::vector<std::pair<wchar_t, wchar_t>> covered_;
+    int height_;
+    TCoveringFont face_;
+    TCoveringFont fallback_;
+    // The last face found for a text that neither of the others could draw.
+    mutable std::unique_ptr<TCoveringFont> found_;
 };
 
 }  // namespace vcl

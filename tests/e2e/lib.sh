@@ -57,13 +57,33 @@ harness_start() {
   trap harness_stop EXIT
 }
 
-# Ends the program under test and the test tool.
+# use_fresh_prefix DIR USER: goes on in a new prefix in the folder DIR, made
+# for a user of that name, with a HOME of its own (the 64-bit route). The
+# prefix that the harness made before is stopped; the build's is left as the
+# run that started it wants it.
+use_fresh_prefix() {
+  harness_stop
+  rm -rf "$1"
+  export WINEPREFIX=$1/prefix HOME=$1/home USER=$2
+  fresh_prefix=$1
+  mkdir -p "$HOME"
+  wine_start
+  harness_start
+  install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
+}
+
+# Ends the program under test and the test tool, and the server of a prefix
+# that the harness made.
 harness_stop() {
   stop_setup
   if [ -n "${wt_server:-}" ]; then
     exec {wt_in}>&- {wt_out}>&-
     wait "$wt_server" 2>/dev/null
     wt_server=""
+  fi
+  if [ -n "${fresh_prefix:-}" ]; then
+    wine_stop
+    fresh_prefix=""
   fi
 }
 
@@ -226,6 +246,9 @@ window_screenshot() {
   window=$(wt xwindow "${3:-$setup_pid}" "$2") && import -window "$window" "$screenshots/$1.png" 2>/dev/null
 }
 
+# The items of the window's list box, a line each.
+list_items() { wt items "${2:-$setup_pid}" "$1"; }
+
 # The destination folder the setup window shows.
 destination() {
   window_dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
@@ -253,9 +276,16 @@ press() {
   sleep 0.4
 }
 
+# Types text into the focused control. xdotool types what the keyboard has
+# keys for; other characters arrive as a keyboard without such keys delivers
+# them, one WM_CHAR each.
 type_text() {
   follow_foreground
-  xdotool type --delay 30 "$1"
+  if LC_ALL=C.UTF-8 bash -c '[[ $1 == *[^[:ascii:]]* ]]' _ "$1"; then
+    wt chars "$1"
+  else
+    xdotool type --delay 30 "$1"
+  fi
   sleep 0.3
 }
 
@@ -282,6 +312,19 @@ no_reg_key() { ! reg_key_exists "$1" || { echo "  $1 exists"; return 1; }; }
 reg_set() { wt regset "$1" "$2" "$3"; }
 
 reg_delete() { wt regdelete "$1" >/dev/null; true; }
+
+# ---- Shell links --------------------------------------------------------------
+
+# The target of a link file (a Unix path), as the link's item list gives it.
+link_target() { wt link "$(windows_path "$1")"; }
+
+# open_link VAR LINKFILE: starts the link's target as the shell does and sets
+# VAR to its process id.
+open_link() {
+  local started
+  started=$(wt openlink "$(windows_path "$2")") || return 1
+  printf -v "$1" '%s' "$started"
+}
 
 # ---- The product --------------------------------------------------------------
 

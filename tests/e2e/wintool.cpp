@@ -21,14 +21,21 @@
 //   close PID TITLE              asks the window to close, as its close box does
 //   taskbar-close PID TITLE      asks the window with a taskbar button titled
 //                                TITLE to close, as the taskbar's Close does
+//   items PID TITLE              the items of the window's list box, a line each
 //   xwindow PID TITLE            the X window that shows the window
 //   foreground                   "XWINDOW PID TITLE" of the window that takes
 //                                the keyboard input
+//   chars TEXT                   types TEXT into the focused control of the
+//                                foreground window as a keyboard delivers what
+//                                it has no key for: a WM_CHAR per UTF-16 unit
 //   reg KEY NAME                 a string value (KEY begins HKLM\ or HKCU\)
 //   regkey KEY                   status 0 when the key exists
 //   regset KEY NAME VALUE        writes a string value, creating the key
 //   regdelete KEY                deletes a key with everything below it
 //   folder CSIDL                 the path of a shell special folder
+//   link PATH                    the target of a shell link, from its item list
+//   openlink PATH                starts a shell link's target as the shell
+//                                does; prints its PID, as start does
 //   hold PATH, release PATH      keeps a file open, shared with nobody
 #include <windows.h>
 #include <shlobj.h>
@@ -186,6 +193,29 @@ int Rect(HWND top, const std::string& text) {
     return Fail("no control with the text " + text);
 }
 
+int Items(HWND top) {
+    for (HWND control : Controls(top)) {
+        if (ClassOf(control) != "ListBox") continue;
+        const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring text(static_cast<size_t>(SendMessageW(control, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+            SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+            Print(Utf8(text.c_str()));
+        }
+        return 0;
+    }
+    return Fail("no list box");
+}
+
+int TypeCharacters(const Args& args) {
+    if (args.size() != 1) return Fail("chars: TEXT expected");
+    HWND foreground = GetForegroundWindow();
+    HWND focus = foreground ? FocusOf(foreground) : nullptr;
+    if (!focus) return Fail("chars: no control has the keyboard focus");
+    for (wchar_t unit : Wide(args[0])) PostMessageW(focus, WM_CHAR, unit, 1);
+    return 0;
+}
+
 int Foreground() {
     HWND window = GetForegroundWindow();
     if (!window) return 1;
@@ -205,6 +235,7 @@ int WindowRequest(const std::string& request, const Args& args) {
     if (request == "visible") return top ? 0 : 1;
     if (!top) return Fail("no visible window titled " + args[1]);
     if (request == "dump") return Dump(top);
+    if (request == "items") return Items(top);
     if (request == "focus") {
         HWND focus = FocusOf(top);
         Print(focus ? TextOf(focus) : "");
@@ -221,7 +252,7 @@ int WindowRequest(const std::string& request, const Args& args) {
 
 // ---------------------------------------------------------------- programs
 
-std::map<DWORD, HANDLE> started;
+std::map<DWORD, HANDLE> startedPrograms;
 
 // One command-line argument, quoted when it holds a blank.
 std::wstring Argument(const std::string& text) {
@@ -240,15 +271,15 @@ int Start(const Args& args) {
                         &startup, &process))
         return Fail("cannot start " + args[1]);
     CloseHandle(process.hThread);
-    started[process.dwProcessId] = process.hProcess;
+    startedPrograms[process.dwProcessId] = process.hProcess;
     std::printf("%lu\n", process.dwProcessId);
     return 0;
 }
 
 HANDLE StartedProcess(const Args& args) {
     if (args.empty()) return nullptr;
-    auto found = started.find(static_cast<DWORD>(std::stoul(args[0])));
-    return found == started.end() ? nullptr : found->second;
+    auto found = startedPrograms.find(static_cast<DWORD>(std::stoul(args[0])));
+    return found == startedPrograms.end() ? nullptr : found->second;
 }
 
 int ExitCode(const Args& args) {
@@ -338,6 +369,51 @@ int DeleteRegistryKey(const Args& args) {
     return result == ERROR_FILE_NOT_FOUND ? 1 : Fail("regdelete: cannot delete " + args[0]);
 }
 
+// The item list of a shell link file: the link's target as Windows resolves
+// it. (Wine's link object gives GetPath from the link information, which it
+// writes in the system's code page: lossy for other scripts.)
+PIDLIST_ABSOLUTE LinkItems(const std::string& path) {
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(Wide(path).c_str(), STGM_READ)))
+        link->GetIDList(&items);
+    if (file) file->Release();
+    if (link) link->Release();
+    return items;
+}
+
+int LinkTarget(const Args& args) {
+    if (args.size() != 1) return Fail("link: PATH expected");
+    PIDLIST_ABSOLUTE items = LinkItems(args[0]);
+    wchar_t target[MAX_PATH] = {};
+    const bool found = items && SHGetPathFromIDListW(items, target);
+    CoTaskMemFree(items);
+    if (!found) return Fail("link: cannot read " + args[0]);
+    Print(Utf8(target));
+    return 0;
+}
+
+int OpenLink(const Args& args) {
+    if (args.size() != 1) return Fail("openlink: PATH expected");
+    PIDLIST_ABSOLUTE items = LinkItems(args[0]);
+    SHELLEXECUTEINFOW open = {};
+    open.cbSize = sizeof open;
+    open.fMask = SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS;
+    open.lpIDList = items;
+    open.nShow = SW_SHOWNORMAL;
+    const bool started = items && ShellExecuteExW(&open) && open.hProcess;
+    CoTaskMemFree(items);
+    if (!started) return Fail("openlink: cannot start " + args[0]);
+    const DWORD pid = GetProcessId(open.hProcess);
+    startedPrograms[pid] = open.hProcess;
+    std::printf("%lu\n", pid);
+    return 0;
+}
+
 int SpecialFolder(const Args& args) {
     if (args.size() != 1) return Fail("folder: CSIDL expected");
     wchar_t path[MAX_PATH] = {};
@@ -359,6 +435,9 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "regdelete") return DeleteRegistryKey(args);
     if (request == "folder") return SpecialFolder(args);
     if (request == "hold") return Hold(args);
+    if (request == "chars") return TypeCharacters(args);
+    if (request == "link") return LinkTarget(args);
+    if (request == "openlink") return OpenLink(args);
     if (request == "release") return Release(args);
     return WindowRequest(request, args);
 }
@@ -401,6 +480,7 @@ int Serve() {
 }  // namespace
 
 int main() {
+    CoInitialize(nullptr);
     // Lines end in LF alone, as the scripts that read them expect.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);

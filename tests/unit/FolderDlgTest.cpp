@@ -3,7 +3,10 @@
 // path field following the directory list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ChooserSupport.h"
+#include "platform/Handles.h"
 
 using namespace testing_support;
 using namespace vcl;
@@ -131,4 +134,52 @@ TEST_F(FolderChooser, DoubleClickEntersTheFolderAndReplacesTheTypedText) {
     DoubleClick(list, Chain(dir.Path()).back());
     EXPECT_EQ(changes, 0) << "the current folder itself";
     EXPECT_EQ(CurrentDirectory(), dir.Path());
+}
+
+namespace {
+
+HFONT FontOf(const TControl& control) {
+    return reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0));
+}
+
+std::string FaceOf(const TControl& control) {
+    LOGFONTW font = {};
+    GetObjectW(FontOf(control), sizeof font, &font);
+    return platform::Utf8(font.lfFaceName);
+}
+
+// Whether the control's font has a glyph for each character of its text.
+bool DrawsEveryCharacter(const TControl& control) {
+    const platform::WideText text = platform::Wide(control.Caption());
+    std::vector<WORD> glyphs(text.size());
+    platform::WindowDC dc(control.Handle());
+    platform::SelectedObject font(dc.Get(), FontOf(control));
+    GetGlyphIndicesW(dc.Get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+}
+
+}  // namespace
+
+// The form's face draws what it can; a text with characters it lacks is drawn
+// in a face that has them all.
+TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
+    auto chooser = NewChooser();
+    chooser->Show();
+    const std::string ownFace = FaceOf(*chooser->Label1);
+    const char* const paths[] = {"C:\\Apps\\Orvantis", "C:\\Zürich", "C:\\Программы", "C:\\山田のアプリ\\Orvantis"};
+    for (const char* path : paths) {
+        chooser->SetPath(path);
+        if (FaceOf(*chooser->edPath) != ownFace) {
+            EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << path << " in " << FaceOf(*chooser->edPath);
+        }
+    }
+    chooser->SetPath("C:\\Zürich");
+    EXPECT_EQ(FaceOf(*chooser->edPath), ownFace) << "the form's face has every Latin letter";
+    chooser->edPath->SetFocus();
+    SendMessageW(chooser->edPath->Handle(), EM_SETSEL, 9, 9);
+    for (wchar_t typed : std::wstring(L"\\山")) SendMessageW(chooser->edPath->Handle(), WM_CHAR, typed, 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(chooser->edPath->Text(), "C:\\Zürich\\山");
+    EXPECT_NE(FaceOf(*chooser->edPath), ownFace) << "as the user types";
+    EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << "as the user types";
 }
