@@ -8,6 +8,7 @@ export HOME="$build_dir/home"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME"
+source "$(dirname "${BASH_SOURCE[0]}")/prefix-fonts.sh"
 
 # Starts this prefix's server, kept until wine_stop, with Wine's background
 # services detached from the caller's output; makes the prefix first when it
@@ -25,12 +26,6 @@ wine_start() {
     "$WINE" wineboot >/dev/null 2>&1 </dev/null
   fi
 }
-
-# Wine's own fonts (MS Sans Serif, Tahoma, Marlett for the title bars, ...),
-# which this Wine does not find where Debian installs them. (The system's
-# fonts it finds: WenQuanYi Micro Hei has the Chinese and Japanese scripts
-# with the Latin one, as the fonts of Windows for them have.)
-install_prefix_fonts() { cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"; }
 
 wine_stop() {
   "$WINESERVER" -k >/dev/null 2>&1 || true

@@ -17,6 +17,7 @@ export WINEDEBUG=-all,err+all
 # Nothing the run needs: the .NET and HTML engines, and the debugger (a crash
 # ends the process instead of waiting for one).
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+source "$(dirname "${BASH_SOURCE[0]}")/../prefix-fonts.sh"
 # Making the prefix may take this long: a loaded machine doubles the minute
 # that each 32-bit process costs, but a hang ends as a failure.
 prefix_limit=2700
@@ -66,16 +67,12 @@ prepare_prefix() {
   return 1
 }
 
-# Puts the prefix's registry back as it was made, with the run's settings.
-# The server must not be running: it would write its own back over it.
-reset_registry() {
+# Puts the prefix's registry back as it was made, with the run's settings, and
+# Wine's own fonts in. The server must not be running: it would write its own
+# registry back over it.
+reset_prefix() {
+  install_prefix_fonts
   cp "$clean_registry"/*.reg "$WINEPREFIX/"
   # No window manager runs here: Wine places its windows itself.
   printf '\n[Software\\\\Wine\\\\X11 Driver] %s\n"Managed"="N"\n' "$(date +%s)" >>"$WINEPREFIX/user.reg"
-}
-
-# start_session LOG: the server, kept for the run, and the prefix's session.
-start_session() {
-  server_start
-  timeout "$prefix_limit" "${wine_command[@]}" 'C:\windows\system32\wineboot.exe' </dev/null >>"$1" 2>&1
 }
