@@ -76,6 +76,14 @@ private:
 // so that no DLL planted beside the program is ever loaded.
 void RestrictDllSearchToSystem();
 
+// The dots per inch of the display that shows the window: the window's own
+// where the system tells it (Windows 10), else the screen's.
+int WindowDpi(HWND window);
+
+// The window rectangle around a client rectangle, with the frame that the
+// system draws at that DPI.
+void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);
+
 // Starts the program that a command line names, its window shown as show
 // asks (an SW_ value), in this process's current directory. Whether it
 // started is not reported.

@@ -70,8 +70,8 @@ void TControl::SetProperty(const std::string& name, const FormValue& value) {
 
 void TControl::CreateHandle(int id) {
     HWND parentWindow = parent_ ? parent_->Handle() : form_->Handle();
-    handle_ = CreateWindowExW(ExStyle(), WindowClass(), platform::Wide(caption_).c_str(),
-                              WS_CHILD | WS_VISIBLE | Style(), left_, top_, width_, height_,
+    handle_ = CreateWindowExW(ExStyle(), WindowClass(), platform::Wide(caption_).c_str(), WS_CHILD | WS_VISIBLE | Style(),
+                              form_->Scale(left_), form_->Scale(top_), form_->Scale(width_), form_->Scale(height_),
                               parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw EFormError(Format("%s: the window cannot be created", name_.c_str()));
@@ -85,12 +85,13 @@ void TControl::ApplyFont() {
         SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    if (handle_) MoveWindow(handle_, left, top, width, height, TRUE);
+void TControl::SetPixelSize(int width, int height) {
+    if (handle_) MoveWindow(handle_, form_->Scale(left_), form_->Scale(top_), width, height, TRUE);
+}
+
+void TControl::DpiChanged() {
+    SetPixelSize(form_->Scale(width_), form_->Scale(height_));
+    ApplyFont();
 }
 
 }  // namespace vcl

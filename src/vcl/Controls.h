@@ -32,6 +32,9 @@ public:
     virtual void SetModalResult(int result) = 0;
     // The font that draws a text of the form's controls.
     virtual HFONT FontFor(const std::string& text) const = 0;
+    // A length of the form's definition, laid out for 96 pixels per inch, in
+    // pixels at the form's DPI.
+    virtual int Scale(int length) const = 0;
 
 protected:
     ~IParentForm() = default;
@@ -51,6 +54,8 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& text);
+    // Position and size as the form's definition gives them, at 96 pixels per
+    // inch; the window has them scaled to the form's DPI.
     int Left() const { return left_; }
     int Top() const { return top_; }
     int Width() const { return width_; }
@@ -83,6 +88,9 @@ public:
     virtual bool DialogKey(WPARAM, const TControl*) { return false; }
     // The focus is now on focused, or on no control of the form.
     virtual void FocusChanged(const TControl*) {}
+    // The form's DPI has changed: the window takes its place, size and font
+    // at the new one.
+    virtual void DpiChanged();
 
 protected:
     virtual const wchar_t* WindowClass() const = 0;
@@ -93,7 +101,8 @@ protected:
     virtual void TextChanged() {}
     // Gives the window the font that draws its text.
     void ApplyFont();
-    void SetBounds(int left, int top, int width, int height);
+    // Sizes the window in pixels, at its place.
+    void SetPixelSize(int width, int height);
 
 private:
     std::string name_;

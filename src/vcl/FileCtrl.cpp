@@ -69,14 +69,17 @@ std::vector<std::string> SubFolders(const std::string& folder) {
     return names;
 }
 
-// A small folder: a tab over a body; open folders are lighter.
-void DrawFolderGlyph(HDC dc, int left, int top, bool open) {
-    platform::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
+const int GlyphHeight = 11;
+
+// A small folder: a tab over a body; open folders are lighter. Lengths at 96
+// pixels per inch, scaled by the form.
+void DrawFolderGlyph(HDC dc, const IParentForm& form, int left, int top, bool open) {
+    platform::GdiObject<HPEN> pen(CreatePen(PS_SOLID, form.Scale(1), RGB(128, 96, 0)));
     platform::GdiObject<HBRUSH> brush(CreateSolidBrush(open ? RGB(255, 232, 150) : RGB(232, 192, 72)));
     platform::SelectedObject drawingPen(dc, pen.Get());
     platform::SelectedObject fillingBrush(dc, brush.Get());
-    Rectangle(dc, left, top, left + 6, top + 3);
-    Rectangle(dc, left, top + 2, left + GlyphWidth, top + 11);
+    Rectangle(dc, left, top, left + form.Scale(6), top + form.Scale(3));
+    Rectangle(dc, left, top + form.Scale(2), left + form.Scale(GlyphWidth), top + form.Scale(GlyphHeight));
 }
 
 }  // namespace
@@ -94,9 +97,19 @@ DWORD TDirectoryListBox::Style() const {
 }
 
 void TDirectoryListBox::AfterCreate() {
-    if (itemHeight_ > 0) SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+    ApplyItemHeight();
     directory_ = CurrentDirectory();
     Rebuild();
+}
+
+void TDirectoryListBox::ApplyItemHeight() {
+    if (itemHeight_ > 0) SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, Form()->Scale(itemHeight_));
+}
+
+void TDirectoryListBox::DpiChanged() {
+    TControl::DpiChanged();
+    ApplyItemHeight();
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 int TDirectoryListBox::ItemHeight() const {
@@ -160,11 +173,13 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     const Entry& entry = entries_[item.itemID];
     const bool selected = item.itemState & ODS_SELECTED;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    const int glyphLeft = item.rcItem.left + 2 + entry.level * Indent;
+    const IParentForm& form = *Form();
+    const int glyphLeft = item.rcItem.left + form.Scale(2 + entry.level * Indent);
     const int itemHeight = item.rcItem.bottom - item.rcItem.top;
-    DrawFolderGlyph(item.hDC, glyphLeft, item.rcItem.top + (itemHeight - 11) / 2, entry.open);
+    DrawFolderGlyph(item.hDC, form, glyphLeft, item.rcItem.top + (itemHeight - form.Scale(GlyphHeight)) / 2,
+                    entry.open);
     RECT text = item.rcItem;
-    text.left = glyphLeft + GlyphWidth + 4;
+    text.left = glyphLeft + form.Scale(GlyphWidth + 4);
     platform::SelectedObject font(item.hDC, Form()->FontFor(entry.name));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -201,11 +216,17 @@ void TDriveComboBox::FitClosedHeight() {
         GetWindowRect(Handle(), &closed);
         return static_cast<int>(closed.bottom - closed.top);
     };
+    const int width = Form()->Scale(Width()), height = Form()->Scale(Height());
     const int listHeight = DropDownItems * static_cast<int>(SendMessageW(Handle(), CB_GETITEMHEIGHT, 0, 0)) + 2;
-    SetWindowPos(Handle(), nullptr, 0, 0, Width(), Height() + listHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height());
-    const int frame = closedHeight() - Height();
-    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Height() - frame);
+    SetWindowPos(Handle(), nullptr, 0, 0, width, height + listHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
+    const int frame = closedHeight() - height;
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
+}
+
+void TDriveComboBox::DpiChanged() {
+    TControl::DpiChanged();
+    FitClosedHeight();
 }
 
 void TDriveComboBox::Loaded() {

@@ -20,6 +20,7 @@ public:
     void SetProperty(const std::string& name, const FormValue& value) override;
     void Notify(WORD code) override;
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
+    void DpiChanged() override;
 
     // The current folder, spelt as the system reports the current directory;
     // a root keeps its trailing backslash.
@@ -53,6 +54,7 @@ private:
 
     void Rebuild();
     void SelectCurrent();
+    void ApplyItemHeight();
 
     std::string directory_;
     std::vector<Entry> entries_;
@@ -67,6 +69,7 @@ public:
     void SetProperty(const std::string& name, const FormValue& value) override;
     void Loaded() override;
     void Notify(WORD code) override;
+    void DpiChanged() override;
 
     // The upper-case letter of the drive shown; 0 when none is.
     char Drive() const;

@@ -11,6 +11,8 @@ namespace vcl {
 namespace {
 
 const wchar_t* const FormClass = L"TForm";
+const DWORD FormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+const DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 const int FirstControlId = 100;
 
 // Where a control stands in the tab order of its parent: controls that never
@@ -78,24 +80,37 @@ void TForm::SetProperty(const std::string& name, const FormValue& value) {
     else if (name == "Font.Color") require("clWindowText");
     else if (name == "Font.Name") fontName_ = value.AsString(name);
     else if (name == "Font.Height") fontHeight_ = value.AsInteger(name);
-    else if (name == "PixelsPerInch" && value.AsInteger(name) == 96) {}
+    else if (name == "PixelsPerInch" && value.AsInteger(name) == DesignDpi) {}
     else if (name == "OnCreate") onCreate_ = EventHandler(value.AsIdentifier(name));
     else throw EFormError(Format("Unknown form property %s", name.c_str()));
 }
 
 void TForm::CreateWindowHandle() {
     RegisterWindowClass(FormClass, WindowProc);
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
-    RECT frame = {0, 0, clientWidth_, clientHeight_};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    handle_ = CreateWindowExW(exStyle, FormClass, platform::Wide(caption_).c_str(), style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner_.Handle(),
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    handle_ = CreateWindowExW(FormExStyle, FormClass, platform::Wide(caption_).c_str(), FormStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, clientWidth_, clientHeight_, owner_.Handle(), nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw EFormError("The form's window cannot be created");
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    font_ = std::make_unique<TFormFont>(fontName_, fontHeight_);
+    ApplyDpi(platform::WindowDpi(handle_), nullptr);
+}
+
+void TForm::ApplyDpi(int dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    // The controls leave the old font before it goes.
+    std::unique_ptr<TFormFont> old = std::move(font_);
+    font_ = std::make_unique<TFormFont>(fontName_, Scale(fontHeight_));
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->Face()), FALSE);
+    for (auto& control : controls_) control->DpiChanged();
+    if (suggested) {
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    RECT frame = {0, 0, Scale(clientWidth_), Scale(clientHeight_)};
+    platform::AdjustWindowRectForDpi(frame, FormStyle, FormExStyle, dpi_);
+    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::CreateControls(const FormObject& object, TControl* parent) {
@@ -275,6 +290,11 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ACTIVATE:
         FocusOnActivate(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case WM_DPICHANGED:
+        // The window moved to a display of another DPI: laid out again from
+        // the definition, in the rectangle that the system suggests.
+        ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
         Close();

@@ -45,11 +45,14 @@ public:
     HWND Handle() const override { return handle_; }
     std::string Caption() const;
     void SetCaption(const std::string& text);
+    // The client area as the definition gives it, at 96 pixels per inch.
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
 
     TControl& FindControl(const std::string& name) const override;
     HFONT FontFor(const std::string& text) const override { return font_->For(text); }
+    int Scale(int length) const override { return MulDiv(length, dpi_, DesignDpi); }
+    int Dpi() const { return dpi_; }
     TNotifyEvent EventHandler(const std::string& name) const override;
     // The controls in tab order, containers' contents in place of them.
     std::vector<TControl*> TabOrderedControls() const;
@@ -100,6 +103,9 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void SetProperty(const std::string& name, const FormValue& value);
     void CreateWindowHandle();
+    // Lays the form out at a DPI, from its definition: the window takes the
+    // rectangle given, or keeps its place with its new size.
+    void ApplyDpi(int dpi, const RECT* suggested);
     void CreateControls(const FormObject& object, TControl* parent);
     void BindFields();
     void ArrangeTabOrder();
@@ -110,6 +116,8 @@ private:
     std::string resourceName_;
     IFormOwner& owner_;
     HWND handle_ = nullptr;
+    static constexpr int DesignDpi = 96;
+    int dpi_ = DesignDpi;
     std::unique_ptr<TFormFont> font_;
     std::string caption_;
     int clientWidth_ = 0, clientHeight_ = 0;

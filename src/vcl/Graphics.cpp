@@ -10,6 +10,22 @@ namespace {
 
 const wchar_t* const FallbackFace = L"Tahoma";
 
+// The outline faces of the bitmap faces' designs.
+const struct {
+    const char* bitmap;
+    const wchar_t* outline;
+} OutlineFaces[] = {
+    {"MS Sans Serif", L"Microsoft Sans Serif"},
+};
+
+std::unique_ptr<TCoveringFont> FaceAtHeight(const std::string& face, int height) {
+    auto font = std::make_unique<TCoveringFont>(platform::Wide(face).c_str(), height);
+    if (!font->IsBitmapOfOtherSize()) return font;
+    for (const auto& twin : OutlineFaces)
+        if (face == twin.bitmap) return std::make_unique<TCoveringFont>(twin.outline, height);
+    return font;
+}
+
 using Ranges = std::vector<std::pair<wchar_t, wchar_t>>;
 
 HFONT NewFont(const wchar_t* face, int height) {
@@ -45,18 +61,16 @@ Ranges BitmapFontRanges(HDC dc) {
     return CodePageRanges(charset.ciACP);
 }
 
+bool IsBitmap(const TEXTMETRICW& metrics) { return !(metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR)); }
+
 // The characters a font has, as ranges: those its glyph set lists, or for a
 // bitmap font, which lists none, those of its character set.
-Ranges CoveredRanges(HFONT font) {
-    platform::WindowDC screen(nullptr);
-    platform::SelectedObject selected(screen.Get(), font);
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(screen.Get(), &metrics);
-    if (!(metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR))) return BitmapFontRanges(screen.Get());
-    const DWORD size = GetFontUnicodeRanges(screen.Get(), nullptr);
+Ranges CoveredRanges(HDC screen, const TEXTMETRICW& metrics) {
+    if (IsBitmap(metrics)) return BitmapFontRanges(screen);
+    const DWORD size = GetFontUnicodeRanges(screen, nullptr);
     std::vector<unsigned char> buffer(size);
     auto* glyphs = reinterpret_cast<GLYPHSET*>(buffer.data());
-    if (size == 0 || !GetFontUnicodeRanges(screen.Get(), glyphs)) return Ranges();
+    if (size == 0 || !GetFontUnicodeRanges(screen, glyphs)) return Ranges();
     Ranges ranges;
     for (DWORD i = 0; i < glyphs->cRanges; ++i) {
         const WCRANGE& range = glyphs->ranges[i];
@@ -83,8 +97,15 @@ std::vector<platform::WideText> InstalledOutlineFaces() {
 
 }  // namespace
 
-TCoveringFont::TCoveringFont(const wchar_t* face, int height)
-    : font_(NewFont(face, height)), ranges_(CoveredRanges(font_.Get())) {}
+TCoveringFont::TCoveringFont(const wchar_t* face, int height) : font_(NewFont(face, height)) {
+    platform::WindowDC screen(nullptr);
+    platform::SelectedObject selected(screen.Get(), font_.Get());
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(screen.Get(), &metrics);
+    const int charHeight = height < 0 ? -height : metrics.tmHeight;
+    otherBitmap_ = IsBitmap(metrics) && metrics.tmHeight - metrics.tmInternalLeading != charHeight;
+    ranges_ = CoveredRanges(screen.Get(), metrics);
+}
 
 bool TCoveringFont::Covers(const platform::WideText& text) const {
     return std::all_of(text.c_str(), text.c_str() + text.size(), [this](wchar_t c) {
@@ -94,11 +115,11 @@ bool TCoveringFont::Covers(const platform::WideText& text) const {
 }
 
 TFormFont::TFormFont(const std::string& face, int height)
-    : height_(height), face_(platform::Wide(face).c_str(), height), fallback_(FallbackFace, height) {}
+    : height_(height), face_(FaceAtHeight(face, height)), fallback_(FallbackFace, height) {}
 
 HFONT TFormFont::For(const std::string& text) const {
     const platform::WideText units = platform::Wide(text);
-    if (face_.Covers(units)) return face_.Get();
+    if (face_->Covers(units)) return face_->Get();
     if (fallback_.Covers(units)) return fallback_.Get();
     if (found_ && found_->Covers(units)) return found_->Get();
     for (const platform::WideText& name : InstalledOutlineFaces()) {

@@ -17,9 +17,12 @@ public:
     TCoveringFont(const wchar_t* face, int height);
     HFONT Get() const { return font_.Get(); }
     bool Covers(const platform::WideText& text) const;
+    // Whether the system gave a bitmap font of another size than asked for.
+    bool IsBitmapOfOtherSize() const { return otherBitmap_; }
 
 private:
     platform::GdiObject<HFONT> font_;
+    bool otherBitmap_ = false;
     // The ranges of characters that the font has, first and last.
     std::vector<std::pair<wchar_t, wchar_t>> ranges_;
 };
@@ -29,20 +32,24 @@ private:
 // dialogs use in place of MS Sans Serif, for the scripts it has (Cyrillic,
 // Greek, ...); for others, the first installed face that has every character
 // of the text, as the controls do not all borrow glyphs from linked fonts.
+//
+// A bitmap face has a few sizes only: at any other height (a display scaled
+// to 150 %, say), the outline face of the same design takes its place, rather
+// than a bitmap of another size, too small or stretched.
 class TFormFont {
 public:
     TFormFont(const std::string& face, int height);
     TFormFont(const TFormFont&) = delete;
     TFormFont& operator=(const TFormFont&) = delete;
 
-    HFONT Face() const { return face_.Get(); }
+    HFONT Face() const { return face_->Get(); }
     // The font that draws the text: the face, unless it lacks one of the
     // text's characters.
     HFONT For(const std::string& text) const;
 
 private:
     int height_;
-    TCoveringFont face_;
+    std::unique_ptr<TCoveringFont> face_;
     TCoveringFont fallback_;
     // The last face found for a text that neither of the others could draw.
     mutable std::unique_ptr<TCoveringFont> found_;

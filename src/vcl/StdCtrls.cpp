@@ -23,7 +23,7 @@ void TLabel::FitToText() {
         DrawTextW(dc.Get(), platform::Wide(text.empty() ? " " : text).c_str(), -1, &box,
                   DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
     }
-    SetBounds(Left(), Top(), text.empty() ? 0 : box.right, box.bottom);
+    SetPixelSize(text.empty() ? 0 : box.right, box.bottom);
 }
 
 void TButton::SetProperty(const std::string& name, const FormValue& value) {

@@ -16,6 +16,10 @@ protected:
     DWORD Style() const override;
     void AfterCreate() override { FitToText(); }
     void TextChanged() override { FitToText(); }
+    void DpiChanged() override {
+        TControl::DpiChanged();
+        FitToText();
+    }
 
 private:
     void FitToText();

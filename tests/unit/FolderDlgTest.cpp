@@ -11,20 +11,28 @@
 using namespace testing_support;
 using namespace vcl;
 
+namespace {
+
+std::vector<ControlLayout> ChooserLayout(TFolderDlg& chooser) {
+    return {
+        {chooser.StaticText1, nullptr, "Static", 8, 28, 35, 17, "&Path:"},
+        {chooser.edPath, nullptr, "Edit", 8, 46, 233, 21, ""},
+        {chooser.StaticText2, nullptr, "Static", 8, 78, 63, 17, "&Directories:"},
+        {chooser.lbDir, nullptr, "ListBox", 8, 96, 145, 97, ""},
+        {chooser.StaticText3, nullptr, "Static", 8, 204, 43, 17, "D&rives:"},
+        {chooser.cbDrives, nullptr, "ComboBox", 8, 222, 145, 19, "C:"},
+        {chooser.btOK, nullptr, "Button", 166, 96, 75, 25, "OK"},
+        {chooser.btCancel, nullptr, "Button", 166, 128, 75, 25, "Cancel"},
+    };
+}
+
+}  // namespace
+
 TEST_F(FolderChooser, IsLaidOutAsDesigned) {
     auto chooser = NewChooser();
     EXPECT_EQ(chooser->Caption(), "Choose Folder");
     EXPECT_EQ(GetWindow(chooser->Handle(), GW_OWNER), Application->Handle());
-    ExpectLaidOut(*chooser, 250, 251, {
-        {chooser->StaticText1, nullptr, "Static", 8, 28, 35, 17, "&Path:"},
-        {chooser->edPath, nullptr, "Edit", 8, 46, 233, 21, ""},
-        {chooser->StaticText2, nullptr, "Static", 8, 78, 63, 17, "&Directories:"},
-        {chooser->lbDir, nullptr, "ListBox", 8, 96, 145, 97, ""},
-        {chooser->StaticText3, nullptr, "Static", 8, 204, 43, 17, "D&rives:"},
-        {chooser->cbDrives, nullptr, "ComboBox", 8, 222, 145, 19, "C:"},
-        {chooser->btOK, nullptr, "Button", 166, 96, 75, 25, "OK"},
-        {chooser->btCancel, nullptr, "Button", 166, 128, 75, 25, "Cancel"},
-    });
+    ExpectLaidOut(*chooser, 250, 251, ChooserLayout(*chooser));
     EXPECT_EQ(chooser->Label1->Caption(), "Please choose instalation folder.");
     EXPECT_EQ(chooser->Label1->Left(), 8);
     EXPECT_EQ(chooser->Label1->Top(), 8);
@@ -182,4 +190,19 @@ TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
     EXPECT_EQ(chooser->edPath->Text(), "C:\\Zürich\\山");
     EXPECT_NE(FaceOf(*chooser->edPath), ownFace) << "as the user types";
     EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << "as the user types";
+}
+
+// Moved to a display of another DPI, the chooser lays itself out again: its
+// list's items and the drive box's drop-down list with it.
+TEST_F(FolderChooser, LaysItselfOutAgainWhenItsDpiChanges) {
+    auto chooser = NewChooser();
+    for (int dpi : {144, 96}) {
+        SCOPED_TRACE(dpi);
+        ChangeDpi(*chooser, dpi);
+        ExpectLaidOut(*chooser, 250, 251, ChooserLayout(*chooser), dpi);
+        EXPECT_EQ(chooser->lbDir->ItemHeight(), MulDiv(16, dpi, 96));
+        RECT dropDown;
+        SendMessageW(chooser->cbDrives->Handle(), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropDown));
+        EXPECT_GT(dropDown.bottom - dropDown.top, MulDiv(19 + 2 * 16, dpi, 96)) << "a drop-down list of several drives";
+    }
 }

@@ -59,9 +59,10 @@ TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
         EXPECT_EQ(SetupWndWithWindowsDir(c.windowsDir)->lbDest->Caption(), c.proposal) << c.windowsDir;
 }
 
-TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
-    TSetupWnd wnd(*Application);
-    ExpectLaidOut(wnd, 310, 271, {
+namespace {
+
+const std::vector<ControlLayout> SetupWndLayout(TSetupWnd& wnd) {
+    return {
         {wnd.GroupBox1, nullptr, "Button", 8, 34, 293, 53, "Destination Folder"},
         {wnd.lbDest, wnd.GroupBox1, "Static", 12, 22, 189, 13, "C:\\Program Files\\" PRODUCT_NAME},
         {wnd.btBrowse, wnd.GroupBox1, "Button", 206, 16, 75, 25, "&Browse..."},
@@ -72,7 +73,21 @@ TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
         {wnd.cbLaunch, nullptr, "Button", 8, 202, 141, 17, "Launch the application"},
         {wnd.btInstall, nullptr, "Button", 8, 237, 75, 25, "Install"},
         {wnd.btCancel, nullptr, "Button", 226, 237, 75, 25, "Cancel"},
-    });
+    };
+}
+
+// The font a control draws with: its face and character height.
+std::pair<std::string, long> FontOf(const TControl& control) {
+    LOGFONTW font = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    return {platform::Utf8(font.lfFaceName), font.lfHeight};
+}
+
+}  // namespace
+
+TEST(SetupWnd, LaysOutEveryControlAsDesigned) {
+    TSetupWnd wnd(*Application);
+    ExpectLaidOut(wnd, 310, 271, SetupWndLayout(wnd));
     EXPECT_EQ(wnd.btBrowse->Anchors(), (std::vector<std::string>{"akRight", "akBottom"}));
     EXPECT_EQ(wnd.btInstall->Anchors(), (std::vector<std::string>{"akLeft", "akBottom"}));
     EXPECT_EQ(wnd.btCancel->Anchors(), (std::vector<std::string>{"akRight", "akBottom"}));
@@ -120,4 +135,22 @@ TEST(SetupWnd, EscAndCancelCloseTheWindow) {
         else SendMessageA(wnd.btCancel->Handle(), BM_CLICK, 0, 0);
         EXPECT_FALSE(IsWindowVisible(wnd.Handle())) << (viaKey ? "Esc" : "Cancel");
     }
+}
+
+// Moved to a display of another DPI, the window lays itself out again from its
+// definition, font and all, and takes the rectangle suggested.
+TEST(SetupWnd, LaysItselfOutAgainWhenItsDpiChanges) {
+    TSetupWnd wnd(*Application);
+    const std::pair<std::string, long> designFont = FontOf(*wnd.cbLaunch);
+    for (int dpi : {144, 96}) {
+        SCOPED_TRACE(dpi);
+        const RECT suggested = ChangeDpi(wnd, dpi);
+        EXPECT_EQ(wnd.Dpi(), dpi);
+        ExpectLaidOut(wnd, 310, 271, SetupWndLayout(wnd), dpi);
+        EXPECT_EQ(FontOf(*wnd.cbLaunch).second, MulDiv(-11, dpi, 96));
+        RECT frame;
+        GetWindowRect(wnd.Handle(), &frame);
+        EXPECT_TRUE(EqualRect(&frame, &suggested)) << "the window takes the rectangle suggested";
+    }
+    EXPECT_EQ(FontOf(*wnd.cbLaunch), designFont) << "back at 96 pixels per inch as at the start";
 }

@@ -214,12 +214,34 @@ void PressAlt(char letter) {
     vcl::Application->ProcessMessages();
 }
 
+RECT ChangeDpi(vcl::TForm& form, int dpi) {
+    RECT suggested = {40, 30, 40 + MulDiv(form.ClientWidth(), dpi, 96), 30 + MulDiv(form.ClientHeight(), dpi, 96)};
+    AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongW(form.Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(form.Handle(), GWL_EXSTYLE)));
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    return suggested;
+}
+
+namespace {
+
+// A length at 96 pixels per inch, at the DPI: exact at 96, else within a
+// pixel of its scaled value.
+void ExpectScaled(long actual, int designed, int dpi, const char* what) {
+    const int scaled = MulDiv(designed, dpi, 96);
+    if (dpi == 96)
+        EXPECT_EQ(actual, designed) << what;
+    else
+        EXPECT_NEAR(actual, scaled, 1) << what << " at " << dpi << " dpi";
+}
+
+}  // namespace
+
 void ExpectLaidOut(const vcl::TForm& form, int clientWidth, int clientHeight,
-                   const std::vector<ControlLayout>& controls) {
+                   const std::vector<ControlLayout>& controls, int dpi) {
     RECT client;
     GetClientRect(form.Handle(), &client);
-    EXPECT_EQ(client.right, clientWidth);
-    EXPECT_EQ(client.bottom, clientHeight);
+    ExpectScaled(client.right, clientWidth, dpi, "client width");
+    ExpectScaled(client.bottom, clientHeight, dpi, "client height");
     const LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
@@ -233,10 +255,10 @@ void ExpectLaidOut(const vcl::TForm& form, int clientWidth, int clientHeight,
         RECT box;
         GetWindowRect(c.control->Handle(), &box);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);
-        EXPECT_EQ(box.left, c.left);
-        EXPECT_EQ(box.top, c.top);
-        EXPECT_EQ(box.right - box.left, c.width);
-        EXPECT_EQ(box.bottom - box.top, c.height);
+        ExpectScaled(box.left, c.left, dpi, "left");
+        ExpectScaled(box.top, c.top, dpi, "top");
+        ExpectScaled(box.right - box.left, c.width, dpi, "width");
+        ExpectScaled(box.bottom - box.top, c.height, dpi, "height");
         EXPECT_EQ(c.control->Caption(), c.caption);
     }
 }

@@ -117,10 +117,17 @@ struct ControlLayout {
     const char* caption;
 };
 
+// A DPI change as Windows reports it to a form, with the window rectangle it
+// suggests: the client area scaled, in the frame the window has. Returns that
+// rectangle.
+RECT ChangeDpi(vcl::TForm& form, int dpi);
+
 // Checks a form's frame (a dialog border: a close button, no minimise or
 // maximise button, fixed size), its client area and each control's window
 // class, parent, position and size in the parent's client area, and caption.
+// The lengths are given at 96 pixels per inch; at another DPI each is
+// expected scaled to it, give or take a pixel.
 void ExpectLaidOut(const vcl::TForm& form, int clientWidth, int clientHeight,
-                   const std::vector<ControlLayout>& controls);
+                   const std::vector<ControlLayout>& controls, int dpi = 96);
 
 }  // namespace testing_support
