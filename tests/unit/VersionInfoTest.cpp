@@ -99,3 +99,18 @@ TEST(VersionInfo, TheHookLibraryAndTheManifestCarryTheProductVersion) {
     EXPECT_NE(manifest.find("<description>" PRODUCT_NAME " Setup</description>"), std::string::npos);
     FreeLibrary(setup);
 }
+
+// The icon comes in each size that Windows asks for on displays from 100 % to
+// 200 %.
+TEST(VersionInfo, TheIconComesInEverySizeWindowsAsksFor) {
+    HMODULE setup = LoadLibraryExA(SETUP_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(setup, nullptr);
+    HRSRC found = FindResourceA(setup, "MAINICON", MAKEINTRESOURCEA(14));
+    ASSERT_NE(found, nullptr);
+    const auto* group = static_cast<const unsigned char*>(LockResource(LoadResource(setup, found)));
+    std::vector<int> sizes;
+    const int count = group[4] | group[5] << 8;
+    for (int i = 0; i < count; ++i) sizes.push_back(group[6 + 14 * i] ? group[6 + 14 * i] : 256);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64}));
+    FreeLibrary(setup);
+}
