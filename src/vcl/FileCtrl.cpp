@@ -118,6 +118,12 @@ int TDirectoryListBox::ItemHeight() const {
 
 char TDirectoryListBox::Drive() const { return DriveOf(directory_); }
 
+int TDirectoryListBox::GlyphIndent(int level) const { return Form()->Scale(2 + level * Indent); }
+
+int TDirectoryListBox::TextIndent(int index) const {
+    return GlyphIndent(entries_.at(static_cast<size_t>(index)).level) + Form()->Scale(GlyphWidth + 4);
+}
+
 void TDirectoryListBox::SetDirectory(const std::string& path) {
     if (path.empty() || SameFileName(path, directory_)) return;
     char drive = DriveOf(path);
@@ -174,12 +180,11 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     const bool selected = item.itemState & ODS_SELECTED;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const IParentForm& form = *Form();
-    const int glyphLeft = item.rcItem.left + form.Scale(2 + entry.level * Indent);
     const int itemHeight = item.rcItem.bottom - item.rcItem.top;
-    DrawFolderGlyph(item.hDC, form, glyphLeft, item.rcItem.top + (itemHeight - form.Scale(GlyphHeight)) / 2,
-                    entry.open);
+    DrawFolderGlyph(item.hDC, form, item.rcItem.left + GlyphIndent(entry.level),
+                    item.rcItem.top + (itemHeight - form.Scale(GlyphHeight)) / 2, entry.open);
     RECT text = item.rcItem;
-    text.left = glyphLeft + form.Scale(GlyphWidth + 4);
+    text.left += TextIndent(static_cast<int>(item.itemID));
     platform::SelectedObject font(item.hDC, Form()->FontFor(entry.name));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));

@@ -33,6 +33,9 @@ public:
     // The upper-case letter of the current folder's drive; 0 on a network path.
     char Drive() const;
     int ItemHeight() const;
+    // Where an item's name starts, in pixels from the item's left edge: after
+    // its indent for the level and its folder glyph.
+    int TextIndent(int index) const;
 
     TNotifyEvent OnChange;
 
@@ -55,6 +58,7 @@ private:
     void Rebuild();
     void SelectCurrent();
     void ApplyItemHeight();
+    int GlyphIndent(int level) const;
 
     std::string directory_;
     std::vector<Entry> entries_;

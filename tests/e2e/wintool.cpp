@@ -22,6 +22,7 @@
 //   taskbar-close PID TITLE      asks the window with a taskbar button titled
 //                                TITLE to close, as the taskbar's Close does
 //   items PID TITLE              the items of the window's list box, a line each
+//   client PID TITLE             the size "w h" of the window's client area
 //   xwindow PID TITLE            the X window that shows the window
 //   foreground                   "XWINDOW PID TITLE" of the window that takes
 //                                the keyboard input
@@ -236,6 +237,12 @@ int WindowRequest(const std::string& request, const Args& args) {
     if (!top) return Fail("no visible window titled " + args[1]);
     if (request == "dump") return Dump(top);
     if (request == "items") return Items(top);
+    if (request == "client") {
+        RECT client;
+        GetClientRect(top, &client);
+        std::printf("%ld %ld\n", client.right, client.bottom);
+        return 0;
+    }
     if (request == "focus") {
         HWND focus = FocusOf(top);
         Print(focus ? TextOf(focus) : "");

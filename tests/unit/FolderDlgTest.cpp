@@ -6,27 +6,11 @@
 #include <algorithm>
 
 #include "ChooserSupport.h"
+#include "Layouts.h"
 #include "platform/Handles.h"
 
 using namespace testing_support;
 using namespace vcl;
-
-namespace {
-
-std::vector<ControlLayout> ChooserLayout(TFolderDlg& chooser) {
-    return {
-        {chooser.StaticText1, nullptr, "Static", 8, 28, 35, 17, "&Path:"},
-        {chooser.edPath, nullptr, "Edit", 8, 46, 233, 21, ""},
-        {chooser.StaticText2, nullptr, "Static", 8, 78, 63, 17, "&Directories:"},
-        {chooser.lbDir, nullptr, "ListBox", 8, 96, 145, 97, ""},
-        {chooser.StaticText3, nullptr, "Static", 8, 204, 43, 17, "D&rives:"},
-        {chooser.cbDrives, nullptr, "ComboBox", 8, 222, 145, 19, "C:"},
-        {chooser.btOK, nullptr, "Button", 166, 96, 75, 25, "OK"},
-        {chooser.btCancel, nullptr, "Button", 166, 128, 75, 25, "Cancel"},
-    };
-}
-
-}  // namespace
 
 TEST_F(FolderChooser, IsLaidOutAsDesigned) {
     auto chooser = NewChooser();

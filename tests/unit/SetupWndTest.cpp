@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Product.h"
+#include "Layouts.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
 #include "vcl/Application.h"
@@ -60,21 +61,6 @@ TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
 }
 
 namespace {
-
-const std::vector<ControlLayout> SetupWndLayout(TSetupWnd& wnd) {
-    return {
-        {wnd.GroupBox1, nullptr, "Button", 8, 34, 293, 53, "Destination Folder"},
-        {wnd.lbDest, wnd.GroupBox1, "Static", 12, 22, 189, 13, "C:\\Program Files\\" PRODUCT_NAME},
-        {wnd.btBrowse, wnd.GroupBox1, "Button", 206, 16, 75, 25, "&Browse..."},
-        {wnd.GroupBox2, nullptr, "Button", 8, 98, 293, 91, "Start Menu/Desktop Integration"},
-        {wnd.cbStartup, wnd.GroupBox2, "Button", 12, 22, 165, 17, "Add icon to the startup menu"},
-        {wnd.cbStart, wnd.GroupBox2, "Button", 12, 42, 153, 17, "Add icon to the start menu"},
-        {wnd.cbDesktop, wnd.GroupBox2, "Button", 12, 62, 125, 17, "Add icon to desktop"},
-        {wnd.cbLaunch, nullptr, "Button", 8, 202, 141, 17, "Launch the application"},
-        {wnd.btInstall, nullptr, "Button", 8, 237, 75, 25, "Install"},
-        {wnd.btCancel, nullptr, "Button", 226, 237, 75, 25, "Cancel"},
-    };
-}
 
 // The font a control draws with: its face and character height.
 std::pair<std::string, long> FontOf(const TControl& control) {
