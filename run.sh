@@ -6,6 +6,9 @@
 # on a virtual display where Install is pressed with the proposed settings, the
 # started product is closed again, and what was installed is reported;
 # screenshots of the window and of the report are saved in out/.
+#
+#   ./run.sh                   at 96 pixels per inch (100 %)
+#   SETUP_DPI=144 ./run.sh     at another DPI: 144 is 150 %, 192 is 200 %
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,6 +26,8 @@ export WINE_DIR=out SCREENSHOTS=out
 source tests/e2e/lib.sh build/win64/setup.exe
 set +e
 wine_start
+# The display's DPI, read by each program as it starts.
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${SETUP_DPI:-96}" /f >/dev/null 2>&1
 harness_start
 trap 'harness_stop; wine_stop' EXIT
 # The last run's product would start with the prefix from its Startup shortcut.
