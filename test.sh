@@ -16,7 +16,15 @@ case "${1:-}" in
 esac
 ./install-deps.sh
 
-for preset in host win32 win64; do
+# The shipped build first: the smoke run drives it under qemu, which is slow,
+# while the rest builds and runs beside it.
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j"$(nproc)"
+if $smoke; then
+  tests/smoke-win32.sh >build/smoke-win32.log 2>&1 &
+  smoke_run=$!
+fi
+for preset in host win64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$(nproc)"
 done
@@ -55,9 +63,11 @@ suite builds tests/check-builds.sh
 ctest_suite host-tests ctest --preset host
 ctest_suite win64-tests xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
 if $smoke; then
-  suite smoke-win32 tests/smoke-win32.sh
+  # Its output, once it has ended; its result line counts as the others do.
+  while kill -0 "$smoke_run" 2>/dev/null; do sleep 5; done
+  suite smoke-win32 cat build/smoke-win32.log
 fi
 
 awk '/^[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ { passed += $2; failed += $4 }
-     END { printf "summary: %d passed, %d failed\n", passed, failed }' "$results"
+     END { printf "summary: %d passed, %d failed\n", passed, failed; exit failed > 0 }' "$results" || status=1
 exit $status

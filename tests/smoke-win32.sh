@@ -5,11 +5,13 @@
 # between runs (tests/win32/prefix.sh). Each new 32-bit process costs about a
 # minute of CPU, so the run starts as few as it can.
 #
-# Installs with Enter and checks the files byte for byte, the registry values,
-# the default shortcuts, the exit code and the product's start; then a
-# destination whose parent is a file. The logs and screenshots of the last run
+# Types a destination whose parent is a file into the folder chooser and
+# checks the error and that the window stays; then installs into the proposed
+# destination with Enter and checks the files byte for byte, the registry
+# values, the default shortcuts, the exit code and the product's start. The logs and screenshots of the last run
 # are in build/win32/smoke. Prints one line per check and the result line,
 # and exits non-zero on any failure.
+
 set -uo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.." || exit 1
@@ -28,24 +30,24 @@ give_up() {
 # the user's desktop.
 if [ "${1:-}" != "--on-virtual-display" ]; then
   ./install-deps.sh || give_up "installing the packages"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" --on-virtual-display
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$script" --on-virtual-display "$@"
 fi
 
 source tests/win32/prefix.sh
 source tests/win32/loader.sh
 mkdir -p "$logs"
-rm -f "$logs"/*.log "$logs"/*.png
-{ [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } >/dev/null &&
-  cmake --build "$build" --target setup wintool -j2 >/dev/null || give_up "building setup.exe and the test tool for win32"
 make_loader || give_up "making the 32-bit loader tree"
 # A server left by an interrupted run would keep its registry in memory and
 # write it back over the clean one.
 server_stop
 prepare_prefix "$logs/prefix.log" || give_up "making the win32 prefix"
-reset_registry
+
+rm -f "$logs"/*.png "$logs"/wintool.log
+{ [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } >/dev/null &&
+  cmake --build "$build" --target setup wintool -j2 >/dev/null || give_up "building setup.exe and the test tool for win32"
+reset_prefix
 run_started=$SECONDS
-start_session "$logs/session.log" || give_up "starting the prefix's session (see $logs/session.log)"
-echo "time: session started in $((SECONDS - run_started)) s"
+server_start
 
 # Every 32-bit process takes a minute or more to show its window.
 patience=1200 poll=1 SCREENSHOTS=$logs
@@ -54,18 +56,15 @@ harness_start
 trap 'harness_stop; server_stop' EXIT
 reset_product
 
-step_started=$SECONDS
-expect_install_with_enter
-echo "time: install checked in $((SECONDS - step_started)) s"
-
-# A destination whose parent is a file, typed into the folder chooser.
+# One setup window, as each 32-bit process costs minutes: first a destination
+# whose parent is a file, typed into the folder chooser, refused; then the
+# proposed one, typed back, installed with Enter.
 step_started=$SECONDS
 blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
-reset_product
-if expect "the setup window opens again" start_setup &&
-   expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
+expect "the setup window opens" start_setup || finish
+if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
    expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination"; then
   press Return
   expect "Install below a file shows the invalid destination" \
@@ -77,5 +76,10 @@ if expect "the setup window opens again" start_setup &&
 fi
 rm -f "$blocker_file"
 echo "time: error path checked in $((SECONDS - step_started)) s"
+
+step_started=$SECONDS
+expect "the chooser takes the proposal again" choose_destination "C:\\Program Files\\$product_name" &&
+  expect_enter_installs
+echo "time: install checked in $((SECONDS - step_started)) s"
 echo "time: run took $((SECONDS - run_started)) s"
 finish

@@ -379,6 +379,11 @@ expect_proposed_shortcuts() {
 # settings, the report accepted, the product started and closed again.
 expect_install_with_enter() {
   expect "the setup window opens" start_setup || return
+  expect_enter_installs
+}
+
+# Enter in the setup window, whose destination is the proposed one: as above.
+expect_enter_installs() {
   press Return
   expect "the report is shown" wait_until window_shows Setup "$report_text" || return
   screenshot report
