@@ -31,8 +31,10 @@ declare -A undo=(
   [std-errors]='sed -i "s/ \$<TARGET_OBJECTS:stderrors>//" src/CMakeLists.txt && sed -i "/^setup_check_std_replacements/d" CMakeLists.txt'
   [terminate-handler]='sed -i "/^namespace __gnu_cxx {/,/^}  \/\/ namespace __gnu_cxx/d" src/vcl/StdErrors.cpp && sed -i "/^add_dependencies(setupcore std_replacements)/d; s/set(std_replaced_members functexcept.o vterminate.o)/set(std_replaced_members functexcept.o)/" cmake/StdReplacements.cmake'
   [file-alignment]='sed -i "s/if(size LESS 262144)/if(size LESS 0)/" cmake/payload-alignment.cmake'
+  [wide-text-vector]='sed -i "s/    return WideText(std::move(units));/    const std::wstring copy(units.begin(), units.end());\n    return WideText(std::vector<wchar_t>(copy.begin(), copy.end()));/" src/platform/Unicode.cpp'
 )
-order=(strip sections optimise-for-size lto win32-threads windows-printf std-errors terminate-handler file-alignment)
+order=(strip sections optimise-for-size lto win32-threads windows-printf std-errors terminate-handler file-alignment
+  wide-text-vector)
 [ $# -eq 0 ] || order=("$@")
 
 # stub_size NAME EDIT: the stub's size, built from a copy with EDIT applied.
