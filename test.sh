@@ -16,15 +16,15 @@ case "${1:-}" in
 esac
 ./install-deps.sh
 
-# The shipped build first: the smoke run drives it under qemu, which is slow,
-# while the rest builds and runs beside it.
+# The shipped setup.exe and the test tool first: the smoke run drives them
+# under qemu, which is slow, while the rest builds and runs beside it.
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j"$(nproc)"
+cmake --build --preset win32 -j"$(nproc)" --target setup wintool
 if $smoke; then
   tests/smoke-win32.sh >build/smoke-win32.log 2>&1 &
   smoke_run=$!
 fi
-for preset in host win64; do
+for preset in win32 host win64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$(nproc)"
 done
