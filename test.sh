@@ -21,7 +21,7 @@ esac
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$(nproc)" --target setup wintool
 if $smoke; then
-  tests/smoke-win32.sh >build/smoke-win32.log 2>&1 &
+  tests/smoke-win32.sh --built >build/smoke-win32.log 2>&1 &
   smoke_run=$!
 fi
 for preset in win32 host win64; do

@@ -43,8 +43,12 @@ server_stop
 prepare_prefix "$logs/prefix.log" || give_up "making the win32 prefix"
 
 rm -f "$logs"/*.png "$logs"/wintool.log
-{ [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } >/dev/null &&
-  cmake --build "$build" --target setup wintool -j2 >/dev/null || give_up "building setup.exe and the test tool for win32"
+# --built: the caller has built them, and may be building the rest of the
+# preset in the same folder.
+if [ "${2:-}" != --built ]; then
+  { [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } >/dev/null &&
+    cmake --build "$build" --target setup wintool -j2 >/dev/null || give_up "building setup.exe and the test tool for win32"
+fi
 reset_prefix
 run_started=$SECONDS
 server_start
