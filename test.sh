@@ -17,9 +17,12 @@ esac
 ./install-deps.sh
 
 # The shipped setup.exe and the test tool first: the smoke run drives them
-# under qemu, which is slow, while the rest builds and runs beside it.
+# (setup.exe under qemu, which is slow) while the rest builds and runs beside
+# it.
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j"$(nproc)" --target setup wintool
+cmake --preset win64 >/dev/null
+cmake --build --preset win32 -j"$(nproc)" --target setup
+cmake --build --preset win64 -j"$(nproc)" --target wintool
 if $smoke; then
   tests/smoke-win32.sh --built >build/smoke-win32.log 2>&1 &
   smoke_run=$!

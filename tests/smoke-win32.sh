@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The 32-bit smoke run: the shipped build/win32/setup.exe under Debian's 32-bit
-# Wine, driven by the same harness as the end-to-end suites. Wine's i386
-# loader runs under qemu-user (tests/win32/loader.sh), in a win32 prefix kept
-# between runs (tests/win32/prefix.sh). Each new 32-bit process costs about a
-# minute of CPU, so the run starts as few as it can.
+# The 32-bit smoke run: the shipped build/win32/setup.exe on a 64-bit Wine, as
+# a user's 64-bit Windows runs it, driven by the same harness as the
+# end-to-end suites. Wine's i386 loader runs under qemu-user
+# (tests/win32/loader.sh), in a prefix kept between runs
+# (tests/win32/prefix.sh); the test tool is the win64 build's, which runs
+# natively and reads the registry as 32-bit programs see it. Each new 32-bit
+# process costs minutes of CPU, so the run starts as few as it can.
 #
 # Types a destination whose parent is a file into the folder chooser and
 # checks the error and that the window stays; then installs into the proposed
 # destination with Enter and checks the files byte for byte, the registry
-# values, the default shortcuts, the exit code and the product's start. The logs and screenshots of the last run
-# are in build/win32/smoke. Prints one line per check and the result line,
-# and exits non-zero on any failure.
-
+# values, the default shortcuts, the exit code and the product's start. The
+# logs and screenshots of the last run are in build/win32/smoke. Prints one
+# line per check and the result line, and exits non-zero on any failure.
+#
+#   tests/smoke-win32.sh [--built]    --built: the caller has built setup.exe
+#                                     and the test tool, and may be building
+#                                     the rest in the same folders
 set -uo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.." || exit 1
@@ -36,25 +41,27 @@ fi
 source tests/win32/prefix.sh
 source tests/win32/loader.sh
 mkdir -p "$logs"
-make_loader || give_up "making the 32-bit loader tree"
+make_loader || give_up "making the loader tree"
 # A server left by an interrupted run would keep its registry in memory and
 # write it back over the clean one.
 server_stop
-prepare_prefix "$logs/prefix.log" || give_up "making the win32 prefix"
+prepare_prefix "$logs/prefix.log" || give_up "making the prefix"
 
 rm -f "$logs"/*.png "$logs"/wintool.log
-# --built: the caller has built them, and may be building the rest of the
-# preset in the same folder.
+tool_build=$PWD/build/win64
 if [ "${2:-}" != --built ]; then
-  { [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } >/dev/null &&
-    cmake --build "$build" --target setup wintool -j2 >/dev/null || give_up "building setup.exe and the test tool for win32"
+  { { [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } &&
+      { [ -f "$tool_build/CMakeCache.txt" ] || cmake --preset win64; } &&
+      cmake --build "$build" --target setup -j2 && cmake --build "$tool_build" --target wintool -j2; } >/dev/null ||
+    give_up "building setup.exe (win32) and the test tool (win64)"
 fi
 reset_prefix
 run_started=$SECONDS
 server_start
 
 # Every 32-bit process takes a minute or more to show its window.
-patience=1200 poll=1 SCREENSHOTS=$logs
+patience=1200 poll=1 SCREENSHOTS=$logs wintool=$tool_build/tests/wintool.exe
+export WINTOOL_REGISTRY_VIEW=32
 source tests/e2e/lib.sh "$build/setup.exe"
 harness_start
 trap 'harness_stop; server_stop' EXIT
@@ -68,6 +75,7 @@ blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
 expect "the setup window opens" start_setup || finish
+proposed_destination=$(destination)
 if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
    expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination"; then
   press Return
@@ -82,7 +90,7 @@ rm -f "$blocker_file"
 echo "time: error path checked in $((SECONDS - step_started)) s"
 
 step_started=$SECONDS
-expect "the chooser takes the proposal again" choose_destination "C:\\Program Files\\$product_name" &&
+expect "the chooser takes the proposal again" choose_destination "$proposed_destination" &&
   expect_enter_installs
 echo "time: install checked in $((SECONDS - step_started)) s"
 echo "time: run took $((SECONDS - run_started)) s"

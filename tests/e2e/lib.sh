@@ -27,7 +27,8 @@ if [ -z "${wine_command+set}" ]; then
 fi
 patience=${patience:-15}
 poll=${poll:-0.2}
-wintool="$setup_build/tests/wintool.exe"
+# The test tool of the same build, unless the caller names another.
+wintool=${wintool:-"$setup_build/tests/wintool.exe"}
 screenshots=$(realpath -m "${SCREENSHOTS:-$setup_build/e2e-screenshots}")
 mkdir -p "$screenshots"
 source "$e2e_dir/../checks.sh"

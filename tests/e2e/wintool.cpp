@@ -29,7 +29,9 @@
 //   chars TEXT                   types TEXT into the focused control of the
 //                                foreground window as a keyboard delivers what
 //                                it has no key for: a WM_CHAR per UTF-16 unit
-//   reg KEY NAME                 a string value (KEY begins HKLM\ or HKCU\)
+//   reg KEY NAME                 a string value (KEY begins HKLM\ or HKCU\; the
+//                                32-bit programs' view when the environment
+//                                has WINTOOL_REGISTRY_VIEW=32)
 //   regkey KEY                   status 0 when the key exists
 //   regset KEY NAME VALUE        writes a string value, creating the key
 //   regdelete KEY                deletes a key with everything below it
@@ -326,6 +328,15 @@ int Release(const Args& args) {
     return 0;
 }
 
+// The registry view that the requests see: the one of 32-bit programs when
+// WINTOOL_REGISTRY_VIEW is 32 (this tool being a 64-bit program that checks a
+// 32-bit one), else this program's own.
+REGSAM RegistryView() {
+    wchar_t view[8] = {};
+    GetEnvironmentVariableW(L"WINTOOL_REGISTRY_VIEW", view, 8);
+    return lstrcmpW(view, L"32") == 0 ? KEY_WOW64_32KEY : 0;
+}
+
 // The root and the rest of a key path such as "HKLM\Software\X".
 bool SplitKey(const std::string& path, HKEY& root, std::wstring& key) {
     size_t separator = path.find('\\');
@@ -335,45 +346,71 @@ bool SplitKey(const std::string& path, HKEY& root, std::wstring& key) {
     return root != nullptr;
 }
 
+// A key of the registry, closed when the owner goes.
+class OpenKey {
+public:
+    // Opens the key at path, or creates it when create is true.
+    OpenKey(const std::string& path, REGSAM access, bool create = false) {
+        HKEY root;
+        std::wstring key;
+        if (!SplitKey(path, root, key)) return;
+        access |= RegistryView();
+        result_ = create ? RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr)
+                         : RegOpenKeyExW(root, key.c_str(), 0, access, &key_);
+    }
+    ~OpenKey() {
+        if (result_ == ERROR_SUCCESS) RegCloseKey(key_);
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+    bool Opened() const { return result_ == ERROR_SUCCESS; }
+    HKEY Get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+    LONG result_ = ERROR_INVALID_PARAMETER;
+};
+
 int RegistryValue(const Args& args) {
-    HKEY root;
-    std::wstring key;
-    if (args.size() != 2 || !SplitKey(args[0], root, key)) return Fail("reg: KEY and NAME expected");
+    if (args.size() != 2) return Fail("reg: KEY and NAME expected");
+    OpenKey key(args[0], KEY_QUERY_VALUE);
     wchar_t value[4096] = {};
     DWORD size = sizeof value - sizeof(wchar_t);
-    if (RegGetValueW(root, key.c_str(), Wide(args[1]).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+    if (!key.Opened() ||
+        RegGetValueW(key.Get(), nullptr, Wide(args[1]).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
         return 1;
     Print(Utf8(value));
     return 0;
 }
 
 int RegistryKey(const Args& args) {
-    HKEY root, opened;
-    std::wstring key;
-    if (args.size() != 1 || !SplitKey(args[0], root, key)) return Fail("regkey: KEY expected");
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return 1;
-    RegCloseKey(opened);
-    return 0;
+    if (args.size() != 1) return Fail("regkey: KEY expected");
+    return OpenKey(args[0], KEY_READ).Opened() ? 0 : 1;
 }
 
 int SetRegistryValue(const Args& args) {
-    HKEY root;
-    std::wstring key;
-    if (args.size() != 3 || !SplitKey(args[0], root, key)) return Fail("regset: KEY, NAME and VALUE expected");
+    if (args.size() != 3) return Fail("regset: KEY, NAME and VALUE expected");
+    OpenKey key(args[0], KEY_SET_VALUE, true);
     const std::wstring value = Wide(args[2]);
-    return RegSetKeyValueW(root, key.c_str(), Wide(args[1]).c_str(), REG_SZ, value.c_str(),
-                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS
+    return key.Opened() && RegSetValueExW(key.Get(), Wide(args[1]).c_str(), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(value.c_str()),
+                                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS
                ? 0
                : 1;
 }
 
 int DeleteRegistryKey(const Args& args) {
     HKEY root;
-    std::wstring key;
-    if (args.size() != 1 || !SplitKey(args[0], root, key) || key.empty()) return Fail("regdelete: KEY expected");
-    const LONG result = RegDeleteTreeW(root, key.c_str());
-    if (result == ERROR_SUCCESS) return 0;
-    return result == ERROR_FILE_NOT_FOUND ? 1 : Fail("regdelete: cannot delete " + args[0]);
+    std::wstring path;
+    if (args.size() != 1 || !SplitKey(args[0], root, path) || path.empty()) return Fail("regdelete: KEY expected");
+    {
+        OpenKey key(args[0], KEY_ALL_ACCESS);
+        if (!key.Opened()) return 1;
+        RegDeleteTreeW(key.Get(), nullptr);
+    }
+    return RegDeleteKeyExW(root, path.c_str(), RegistryView(), 0) == ERROR_SUCCESS
+               ? 0
+               : Fail("regdelete: cannot delete " + args[0]);
 }
 
 // The item list of a shell link file: the link's target as Windows resolves

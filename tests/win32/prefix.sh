@@ -1,16 +1,16 @@
-# Sourced by the 32-bit smoke run: a pure win32 prefix served by the native
-# 64-bit wineserver, kept outside the source tree and keyed by the Wine
-# version, so that later runs on the same machine reuse it: making it costs
-# many minutes under qemu. Every run starts from the registry it was made
+# Sourced by the 32-bit smoke run: a 64-bit prefix, which runs 32-bit programs
+# as 64-bit Windows does, kept outside the source tree and keyed by the Wine
+# version, so that later runs on the same machine reuse it: its 32-bit parts
+# cost minutes under qemu. Every run starts from the registry it was made
 # with. Its functions run Windows programs with wine_command, which
-# tests/win32/loader.sh sets once this has set win32_loader.
+# tests/win32/loader.sh sets once this has set smoke_loader.
 wine32_version=$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null)
-win32_cache=${SETUP_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvantis-setup}/win32-wine-${wine32_version//[^A-Za-z0-9.+-]/_}
-win32_loader=$win32_cache/loader
-clean_registry=$win32_cache/clean-registry
-export WINEPREFIX=$win32_cache/wineprefix
-export HOME=$win32_cache/home
-export WINEARCH=win32
+smoke_cache=${SETUP_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvantis-setup}/wow64-wine-${wine32_version//[^A-Za-z0-9.+-]/_}
+smoke_loader=$smoke_cache/loader
+clean_registry=$smoke_cache/clean-registry
+export WINEPREFIX=$smoke_cache/wineprefix
+export HOME=$smoke_cache/home
+export WINEARCH=win64
 export WINESERVER=/usr/lib/wine/wineserver64
 # Wine's own errors only, in the logs of the run.
 export WINEDEBUG=-all,err+all
@@ -18,7 +18,7 @@ export WINEDEBUG=-all,err+all
 # ends the process instead of waiting for one).
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 source "$(dirname "${BASH_SOURCE[0]}")/../prefix-fonts.sh"
-# Making the prefix may take this long: a loaded machine doubles the minute
+# Making the prefix may take this long: a loaded machine doubles the minutes
 # that each 32-bit process costs, but a hang ends as a failure.
 prefix_limit=2700
 
@@ -55,7 +55,7 @@ prepare_prefix() {
   prefix_ready && return 0
   local started=$SECONDS attempt
   for attempt in 1 2; do
-    echo "Making the win32 prefix in $win32_cache (attempt $attempt; takes many minutes under qemu)"
+    echo "Making the prefix in $smoke_cache (attempt $attempt; its 32-bit parts take minutes under qemu)"
     : >"$1"
     if create_prefix_once "$1"; then
       echo "time: prefix made in $((SECONDS - started)) s"
