@@ -44,17 +44,18 @@ setup_pid=""
 # ---- The test tool ----------------------------------------------------------
 
 # Starts the test tool's serving process and ends it when the script ends.
+# The FIFOs stay until the tool ends: its process opens them by name, maybe
+# only after this function has returned.
 harness_start() {
-  local fifos
-  fifos=$(mktemp -d "${TMPDIR:-/tmp}/wintool.XXXXXX")
-  mkfifo "$fifos/requests" "$fifos/answers"
-  exec {wt_in}<>"$fifos/requests" {wt_out}<>"$fifos/answers"
+  wt_fifos=$(mktemp -d "${TMPDIR:-/tmp}/wintool.XXXXXX")
+  mkfifo "$wt_fifos/requests" "$wt_fifos/answers"
+  exec {wt_in}<>"$wt_fifos/requests" {wt_out}<>"$wt_fifos/answers"
   (
     exec {wt_in}>&- {wt_out}>&-
-    cd / && exec "${wine_command[@]}" "$wintool" serve <"$fifos/requests" >"$fifos/answers" 2>>"$screenshots/wintool.log"
+    cd / && exec "${wine_command[@]}" "$wintool" serve <"$wt_fifos/requests" >"$wt_fifos/answers" \
+      2>>"$screenshots/wintool.log"
   ) &
   wt_server=$!
-  rm -r "$fifos"
   trap harness_stop EXIT
 }
 
@@ -81,6 +82,7 @@ harness_stop() {
     exec {wt_in}>&- {wt_out}>&-
     wait "$wt_server" 2>/dev/null
     wt_server=""
+    rm -r "$wt_fifos"
   fi
   if [ -n "${fresh_prefix:-}" ]; then
     wine_stop
