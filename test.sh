@@ -24,8 +24,11 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win32 -j"$(nproc)" --target setup
 cmake --build --preset win64 -j"$(nproc)" --target wintool
 if $smoke; then
-  tests/smoke-win32.sh --built >build/smoke-win32.log 2>&1 &
+  # In a process group of its own, so that a build that fails ends this script
+  # and the smoke run with everything it started.
+  setsid tests/smoke-win32.sh --built >build/smoke-win32.log 2>&1 &
   smoke_run=$!
+  trap 'kill -- -"$smoke_run" 2>/dev/null' EXIT
 fi
 for preset in win32 host win64; do
   cmake --preset "$preset" >/dev/null
@@ -67,7 +70,8 @@ ctest_suite host-tests ctest --preset host
 ctest_suite win64-tests xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
 if $smoke; then
   # Its output, once it has ended; its result line counts as the others do.
-  while kill -0 "$smoke_run" 2>/dev/null; do sleep 5; done
+  wait "$smoke_run" || true
+  trap - EXIT
   suite smoke-win32 cat build/smoke-win32.log
 fi
 

@@ -15,7 +15,7 @@ add_custom_command(OUTPUT ${std_replacements_stamp}
   COMMAND ${CMAKE_COMMAND} -DMODE=symbols -DNM=${compiler_nm} -DAR=${CMAKE_AR} -DLIBRARY=${libstdcxx}
           "-DMEMBERS=${std_replaced_members}" "-DOBJECTS=$<TARGET_OBJECTS:stderrors>" -DSTAMP=${std_replacements_stamp}
           -P ${std_replacements_script}
-  DEPENDS stderrors $<TARGET_OBJECTS:stderrors> ${std_replacements_script}
+  DEPENDS stderrors $<TARGET_OBJECTS:stderrors> ${std_replacements_script} ${libstdcxx}
   COMMENT "Checking the standard library's replaced objects"
   VERBATIM)
 add_custom_target(std_replacements DEPENDS ${std_replacements_stamp})

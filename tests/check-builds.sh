@@ -53,7 +53,8 @@ signed_by() {
     grep -qE "Message digest algorithm *: SHA256" <<<"$output"
 }
 
-unsigned() { ! osslsigncode verify -in "$1" >/dev/null 2>&1; }
+# The verifier finds no signature, rather than failing for another reason.
+unsigned() { grep -q "^No signature found" <<<"$(osslsigncode verify -in "$1" 2>&1)"; }
 
 # A throwaway certificate in a PKCS#12 file ($1/test.pfx, password $2).
 make_certificate() {

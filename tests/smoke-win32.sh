@@ -74,7 +74,7 @@ step_started=$SECONDS
 blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
-expect "the setup window opens" start_setup || finish
+expect "the setup window opens" start_setup || { finish; exit 1; }
 proposed_destination=$(destination)
 if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
    expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination"; then

@@ -79,10 +79,15 @@ Ranges CoveredRanges(HDC screen, const TEXTMETRICW& metrics) {
     return ranges;
 }
 
-int CALLBACK CollectOutlineFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM faces) {
-    // Faces named with "@" are the vertical forms of others.
-    if ((type & TRUETYPE_FONTTYPE) && font->lfFaceName[0] != L'@')
-        reinterpret_cast<std::vector<platform::WideText>*>(faces)->emplace_back(font->lfFaceName);
+int CALLBACK CollectOutlineFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM names) {
+    auto& faces = *reinterpret_cast<std::vector<platform::WideText>*>(names);
+    const wchar_t* const name = font->lfFaceName;
+    // Faces named with "@" are the vertical forms of others; a face comes once
+    // for each character set it has.
+    if ((type & TRUETYPE_FONTTYPE) && name[0] != L'@' &&
+        std::none_of(faces.begin(), faces.end(),
+                     [name](const platform::WideText& face) { return lstrcmpW(face.c_str(), name) == 0; }))
+        faces.emplace_back(name);
     return TRUE;
 }
 
@@ -107,8 +112,11 @@ TCoveringFont::TCoveringFont(const wchar_t* face, int height) : font_(NewFont(fa
     ranges_ = CoveredRanges(screen.Get(), metrics);
 }
 
+// A character beyond the 16-bit range (a surrogate pair) is listed by no
+// font's glyph set: the font is judged by the text's other characters.
 bool TCoveringFont::Covers(const platform::WideText& text) const {
     return std::all_of(text.c_str(), text.c_str() + text.size(), [this](wchar_t c) {
+        if (c >= 0xD800 && c <= 0xDFFF) return true;
         return std::any_of(ranges_.begin(), ranges_.end(),
                            [c](const std::pair<wchar_t, wchar_t>& range) { return c >= range.first && c <= range.second; });
     });
@@ -121,12 +129,13 @@ HFONT TFormFont::For(const std::string& text) const {
     const platform::WideText units = platform::Wide(text);
     if (face_->Covers(units)) return face_->Get();
     if (fallback_.Covers(units)) return fallback_.Get();
-    if (found_ && found_->Covers(units)) return found_->Get();
+    for (const auto& found : found_)
+        if (found->Covers(units)) return found->Get();
     for (const platform::WideText& name : InstalledOutlineFaces()) {
         auto candidate = std::make_unique<TCoveringFont>(name.c_str(), height_);
         if (!candidate->Covers(units)) continue;
-        found_ = std::move(candidate);
-        return found_->Get();
+        found_.push_back(std::move(candidate));
+        return found_.back()->Get();
     }
     return fallback_.Get();
 }

@@ -51,8 +51,9 @@ private:
     int height_;
     std::unique_ptr<TCoveringFont> face_;
     TCoveringFont fallback_;
-    // The last face found for a text that neither of the others could draw.
-    mutable std::unique_ptr<TCoveringFont> found_;
+    // The faces found for texts that neither of the others could draw, kept
+    // while the form lives: controls may still be drawing with any of them.
+    mutable std::vector<std::unique_ptr<TCoveringFont>> found_;
 };
 
 }  // namespace vcl

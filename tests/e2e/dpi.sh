@@ -23,7 +23,7 @@ near() { [ $(($1 - $2)) -le 1 ] && [ $(($2 - $1)) -le 1 ] || { echo "  expected 
 for dpi in 96 120 144 192; do
   use_fresh_prefix "$setup_build/dpi-prefixes/$dpi" Anna
   "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  expect "$dpi dpi: the layout test passes at this DPI" "$WINE" "$layout_test" --gtest_brief=1
+  expect "$dpi dpi: the layout test passes at this DPI" env LAYOUT_TEST_DPI="$dpi" "$WINE" "$layout_test" --gtest_brief=1
 
   start_setup
   expect_client_area "$dpi dpi: the setup window" "$setup_title" 310 271 "$dpi"

@@ -36,10 +36,15 @@ expect "the Startup shortcut is replaced" equals "$(link_show_command "$startup/
 close_product
 
 # --- Every box unticked with the keyboard: no shortcut, no launch.
+# Whether the setup window shows its boxes, none of them ticked.
+no_box_ticked() {
+  local dump
+  dump=$(window_dump "$setup_title") && grep -q 'Launch the application' <<<"$dump" && ! grep -q ' checked' <<<"$dump"
+}
 reset_product
 start_setup
 press Tab Tab Tab space Tab space Tab Tab space
-expect "the boxes are unticked" bash -c "! grep -q checked <<<'$(window_dump "$setup_title")'"
+expect "the boxes are unticked" no_box_ticked
 press Return
 wait_for_window Setup
 accept_report

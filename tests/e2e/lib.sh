@@ -80,6 +80,11 @@ harness_stop() {
   stop_setup
   if [ -n "${wt_server:-}" ]; then
     exec {wt_in}>&- {wt_out}>&-
+    # The tool ends when its requests end, unless a program that this shell
+    # started keeps them open: then it is ended.
+    local deadline=$((SECONDS + 10))
+    while kill -0 "$wt_server" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+    kill "$wt_server" 2>/dev/null
     wait "$wt_server" 2>/dev/null
     wt_server=""
     rm -r "$wt_fifos"
@@ -93,18 +98,28 @@ harness_stop() {
 # wt REQUEST ARGS...: the test tool's answer on stdout and its status. The
 # whole answer is read before any of it is printed, so that a reader that
 # stops early (grep -q) leaves nothing behind for the next request. Never in a
-# <(...), which the shell does not wait for before its next request.
+# <(...), which the shell does not wait for before its next request. Each
+# request carries a tag that its answer ends with (the caller's process and
+# the time: requests are often made from subshells), so that an answer that
+# comes after its request was given up is passed over.
 wt() {
-  local IFS=$'\t' line answer=""
-  printf '%s\n' "$*" >&"$wt_in"
+  local IFS=$'\t' line answer="" tag="$BASHPID.$EPOCHREALTIME"
+  printf '%s\n' "$tag$IFS$*" >&"$wt_in"
   while IFS= read -r -t "$patience" -u "$wt_out" line; do
-    if [[ $line == $'\x1e'* ]]; then
+    if [[ $line != $'\x1e'* ]]; then
+      answer+=$line$'\n'
+    elif [ "${line%% *}" == $'\x1e'"$tag" ]; then
       printf '%s' "$answer"
-      return "${line#?}"
+      return "${line#* }"
+    else
+      answer=""
     fi
-    answer+=$line$'\n'
   done
-  echo "wintool: no answer to '$*' within $patience s" >&2
+  if kill -0 "$wt_server" 2>/dev/null; then
+    echo "wintool: no answer to '$*' within $patience s" >&2
+  else
+    echo "wintool: the test tool has ended; no answer to '$*'" >&2
+  fi
   return 2
 }
 

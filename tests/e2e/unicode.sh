@@ -8,8 +8,8 @@ harness_start
 chooser="Choose Folder"
 rows_dir="$setup_build/unicode-prefixes"
 
-# A Cyrillic path of 200 letters below C:\, more than 260 bytes in UTF-8, in
-# folders of 40 letters (a Unix file name has at most 255 bytes).
+# A Cyrillic path of over 200 characters, more than 260 bytes in UTF-8, in
+# folders of 38 letters (a Unix file name has at most 255 bytes).
 long_cyrillic='C:'
 for ((i = 0; i < 5; i++)); do long_cyrillic+='\ПрограммыПрограммыПрограммыПрограммыДД'; done
 long_cyrillic+="\\$product_name"

@@ -3,9 +3,10 @@
 // windows by process and title, reads what the windows show, reads the
 // registry and the shell folders. Texts go in and out as UTF-8.
 //
-//   wintool serve          answers requests from stdin, one a line, the fields
-//                          separated by tabs; each answer is its output lines,
-//                          then a line "\x1e<status>"
+//   wintool serve          answers requests from stdin, one a line: a tag of
+//                          the caller's, the request and its fields, separated
+//                          by tabs; each answer is its output lines, then a
+//                          line "\x1e<tag> <status>"
 //   wintool REQUEST...     answers one request; the status is the exit code
 //
 // Requests (PID is a Windows process id, 0 for any process; a window is a
@@ -263,10 +264,21 @@ int WindowRequest(const std::string& request, const Args& args) {
 
 std::map<DWORD, HANDLE> startedPrograms;
 
-// One command-line argument, quoted when it holds a blank.
+// One command-line argument as the program's runtime splits it back: quoted
+// when it holds a blank or a quote, the quotes and the backslashes before them
+// escaped.
 std::wstring Argument(const std::string& text) {
-    std::wstring wide = Wide(text);
-    return wide.find_first_of(L" \t") == std::wstring::npos && !wide.empty() ? wide : L"\"" + wide + L"\"";
+    const std::wstring wide = Wide(text);
+    if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) return wide;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : wide) {
+        if (c == L'"') quoted.append(backslashes + 1, L'\\');
+        backslashes = c == L'\\' ? backslashes + 1 : 0;
+        quoted += c;
+    }
+    quoted.append(backslashes, L'\\');
+    return quoted + L"\"";
 }
 
 int Start(const Args& args) {
@@ -305,6 +317,8 @@ int Kill(const Args& args) {
     if (!process) return Fail("kill: not a program started here");
     TerminateProcess(process, 1);
     WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+    startedPrograms.erase(static_cast<DWORD>(std::stoul(args[0])));
     return 0;
 }
 
@@ -512,10 +526,12 @@ int Serve() {
         }
         Args fields = SplitFields(line);
         line.clear();
-        const std::string request = fields.front();
+        const std::string tag = fields.front();
         fields.erase(fields.begin());
+        const std::string request = fields.empty() ? std::string() : fields.front();
+        if (!fields.empty()) fields.erase(fields.begin());
         const int status = AnswerSafely(request, fields);
-        std::printf("\x1e%d\n", status);
+        std::printf("\x1e%s %d\n", tag.c_str(), status);
         std::fflush(stdout);
     }
     return 0;

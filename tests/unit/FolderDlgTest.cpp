@@ -176,6 +176,20 @@ TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
     EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << "as the user types";
 }
 
+// A face found for one script stays while another is found for a second: the
+// path field may show a Japanese path while the list draws a Georgian name.
+TEST_F(FolderChooser, KeepsEveryFaceItFoundForOtherScripts) {
+    auto chooser = NewChooser();
+    chooser->SetPath("C:\\山田のアプリ");
+    const HFONT pathFont = FontOf(*chooser->edPath);
+    const HFONT georgianFont = chooser->FontFor("ქართული");
+    ASSERT_NE(georgianFont, pathFont) << "the installed fonts give the two scripts one face";
+    ASSERT_NE(georgianFont, chooser->FontFor("Программы")) << "Georgian letters need a face found for them";
+    LOGFONTW font = {};
+    EXPECT_NE(GetObjectW(pathFont, sizeof font, &font), 0) << "the path field's font is still a font";
+    EXPECT_EQ(FontOf(*chooser->edPath), chooser->FontFor("C:\\山田のアプリ"));
+}
+
 // Moved to a display of another DPI, the chooser lays itself out again: its
 // list's items and the drive box's drop-down list with it.
 TEST_F(FolderChooser, LaysItselfOutAgainWhenItsDpiChanges) {

@@ -1,7 +1,8 @@
 // Both windows at the DPI of the display they open on: laid out from their
 // definitions scaled to it, every text fitting its control, and the directory
 // list cutting no more of a folder name than at 96 pixels per inch. Run in
-// prefixes of several DPIs by the end-to-end DPI table.
+// prefixes of several DPIs by the end-to-end DPI table, which names the
+// display's DPI in LAYOUT_TEST_DPI.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,12 +47,21 @@ std::vector<int> CutOffNames(TFolderDlg& chooser) {
     return cuts;
 }
 
+// The display's DPI as the caller knows it, or 0.
+int DisplayDpi() {
+    wchar_t value[8] = {};
+    GetEnvironmentVariableW(L"LAYOUT_TEST_DPI", value, 8);
+    return _wtoi(value);
+}
+
 }  // namespace
 
 TEST(Layout, BothWindowsScaleTheirDefinitionsToTheDisplaysDpi) {
     TSetupWnd wnd(*Application);
     const int dpi = wnd.Dpi();
-    EXPECT_EQ(dpi, platform::WindowDpi(wnd.Handle()));
+    if (DisplayDpi() != 0) {
+        EXPECT_EQ(dpi, DisplayDpi()) << "the window is laid out for the display it is on";
+    }
     ExpectLaidOut(wnd, 310, 271, SetupWndLayout(wnd), dpi);
     EXPECT_EQ(FontHeightOf(*wnd.cbLaunch), MulDiv(-11, dpi, 96));
     CurrentDirectoryGuard guard;
