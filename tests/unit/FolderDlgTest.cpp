@@ -130,15 +130,9 @@ TEST_F(FolderChooser, DoubleClickEntersTheFolderAndReplacesTheTypedText) {
 
 namespace {
 
-HFONT FontOf(const TControl& control) {
-    return reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0));
-}
+HFONT FontOf(const TControl& control) { return ControlFont(control.Handle()); }
 
-std::string FaceOf(const TControl& control) {
-    LOGFONTW font = {};
-    GetObjectW(FontOf(control), sizeof font, &font);
-    return platform::Utf8(font.lfFaceName);
-}
+std::string FaceOf(const TControl& control) { return platform::Utf8(ControlLogFont(control.Handle()).lfFaceName); }
 
 // Whether the control's font has a glyph for each character of its text.
 bool DrawsEveryCharacter(const TControl& control) {

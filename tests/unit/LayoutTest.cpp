@@ -22,12 +22,6 @@ namespace {
 
 const char* const Proposal = "C:\\Program Files\\" PRODUCT_NAME;
 
-long FontHeightOf(const TControl& control) {
-    LOGFONTW font = {};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
-    return font.lfHeight;
-}
-
 // How much of each listed folder name the list cuts off, in pixels: the name
 // in the font it is drawn with, against the room its item leaves it.
 std::vector<int> CutOffNames(TFolderDlg& chooser) {
@@ -63,7 +57,7 @@ TEST(Layout, BothWindowsScaleTheirDefinitionsToTheDisplaysDpi) {
         EXPECT_EQ(dpi, DisplayDpi()) << "the window is laid out for the display it is on";
     }
     ExpectLaidOut(wnd, 310, 271, SetupWndLayout(wnd), dpi);
-    EXPECT_EQ(FontHeightOf(*wnd.cbLaunch), MulDiv(-11, dpi, 96));
+    EXPECT_EQ(ControlLogFont(wnd.cbLaunch->Handle()).lfHeight, MulDiv(-11, dpi, 96));
     CurrentDirectoryGuard guard;
     EnterDirectory("C:\\");
     TFolderDlg chooser(*Application);

@@ -37,6 +37,14 @@ std::vector<ControlLayout> ChooserLayout(TFolderDlg& chooser) {
     };
 }
 
+HFONT ControlFont(HWND control) { return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)); }
+
+LOGFONTW ControlLogFont(HWND control) {
+    LOGFONTW font = {};
+    GetObjectW(ControlFont(control), sizeof font, &font);
+    return font;
+}
+
 namespace {
 
 BOOL CALLBACK CollectChild(HWND window, LPARAM children) {
@@ -48,7 +56,7 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM children) {
 SIZE TextSize(HWND control, UINT format) {
     const platform::WideText text = platform::Wide(WindowText(control));
     platform::WindowDC dc(control);
-    platform::SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    platform::SelectedObject font(dc.Get(), ControlFont(control));
     RECT box = {0, 0, 0, 0};
     DrawTextW(dc.Get(), text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE | format);
     return {box.right, box.bottom};

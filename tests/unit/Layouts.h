@@ -20,4 +20,8 @@ std::vector<ControlLayout> ChooserLayout(TFolderDlg& chooser);
 // a check box's text beside its box, a group box's caption within its frame.
 void ExpectTextsFit(const vcl::TForm& form);
 
+// The font a control draws with, and what it is.
+HFONT ControlFont(HWND control);
+LOGFONTW ControlLogFont(HWND control);
+
 }  // namespace testing_support

@@ -64,8 +64,7 @@ namespace {
 
 // The font a control draws with: its face and character height.
 std::pair<std::string, long> FontOf(const TControl& control) {
-    LOGFONTW font = {};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    const LOGFONTW font = ControlLogFont(control.Handle());
     return {platform::Utf8(font.lfFaceName), font.lfHeight};
 }
 
