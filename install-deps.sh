@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ zlib1g-dev googletest python3
-  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64 libz-mingw-w64-dev
+  cmake make g++ zlib1g-dev googletest python3 dpkg-dev
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64
   wine64 fonts-wine fonts-wqy-microhei xvfb xauth xdotool imagemagick x11-utils
   osslsigncode openssl
 )
@@ -30,6 +30,31 @@ install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
 }
 
+# zlib's source, from Debian's own source package: the Windows builds compile
+# zlib's inflating half from it (cmake/Zlib.cmake). Fetched from the main
+# archive of the system's package sources (their first entry, with deb-src in
+# place of deb) in an apt state of its own, and checked against the archive's
+# signed index.
+zlib_source=/usr/src/zlib
+fetch_zlib_source() {
+  [ -f "$zlib_source/inflate.c" ] && return 0
+  local work
+  work=$(mktemp -d)
+  mkdir -p "$work/sources" "$work/lists/partial" "$work/cache"
+  : >"$work/sources.list"
+  awk '/^$/ { exit } { sub(/^Types: deb$/, "Types: deb-src"); print }' /etc/apt/sources.list.d/debian.sources \
+    >"$work/sources/debian-src.sources"
+  local apt=(apt-get -qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/sources"
+    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache")
+  echo "Fetching zlib's source package"
+  chmod 755 "$work"
+  $sudo "${apt[@]}" update
+  (cd "$work" && $sudo "${apt[@]}" source zlib >"$work/log" 2>&1) || { cat "$work/log" >&2; return 1; }
+  $sudo mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*')" "$zlib_source"
+  $sudo rm -rf "$work"
+}
+
 install -- "${packages[@]}"
+fetch_zlib_source
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 install --no-install-recommends -- "${i386_packages[@]}"

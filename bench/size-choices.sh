@@ -8,7 +8,8 @@
 #   bench/size-choices.sh [CHOICE...]    all choices by default
 #
 # The win32-threads choice needs the posix-model compiler
-# (g++-mingw-w64-i686-posix), which the build itself does not.
+# (g++-mingw-w64-i686-posix), and the zlib-built-here choice the prebuilt
+# MinGW zlib (libz-mingw-w64-dev), which the build itself does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD/build/sizes
@@ -31,10 +32,14 @@ declare -A undo=(
   [std-errors]='sed -i "s/ \$<TARGET_OBJECTS:stderrors>//" src/CMakeLists.txt && sed -i "/^setup_check_std_replacements/d" CMakeLists.txt'
   [terminate-handler]='sed -i "/^namespace __gnu_cxx {/,/^}  \/\/ namespace __gnu_cxx/d" src/vcl/StdErrors.cpp && sed -i "/^add_dependencies(setupcore std_replacements)/d; s/set(std_replaced_members functexcept.o vterminate.o)/set(std_replaced_members functexcept.o)/" cmake/StdReplacements.cmake'
   [file-alignment]='sed -i "s/if(size LESS 262144)/if(size LESS 0)/" cmake/payload-alignment.cmake'
+  [std-string-implicit]='sed -i "/-include\${PROJECT_SOURCE_DIR}\/src\/vcl\/StdStringConfig.h/d" CMakeLists.txt && sed -i "/-DUNLINKED=/d" cmake/StdReplacements.cmake'
+  [zlib-built-here]='sed -i "s/PUBLIC zinflate /PUBLIC z /" src/CMakeLists.txt'
+  [zlib-no-gzip]='sed -i "s/target_compile_definitions(\${name} PRIVATE NO_GZIP)//; s/adler32.c zutil.c)/adler32.c zutil.c crc32.c)/" cmake/Zlib.cmake'
+  [zlib-no-unwind-tables]='sed -i "/-fno-asynchronous-unwind-tables/d" cmake/Zlib.cmake'
   [wide-text-vector]='sed -i "s/    return WideText(std::move(units));/    const std::wstring copy(units.begin(), units.end());\n    return WideText(std::vector<wchar_t>(copy.begin(), copy.end()));/" src/platform/Unicode.cpp'
 )
 order=(strip sections optimise-for-size lto win32-threads windows-printf std-errors terminate-handler file-alignment
-  wide-text-vector)
+  wide-text-vector std-string-implicit zlib-built-here zlib-no-gzip zlib-no-unwind-tables)
 [ $# -eq 0 ] || order=("$@")
 
 # stub_size NAME EDIT: the stub's size, built from a copy with EDIT applied.

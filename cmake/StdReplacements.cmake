@@ -4,7 +4,13 @@
 # all its functions replaced (a toolchain whose library adds one would
 # otherwise fail at link time with multiple definitions); after setup.exe
 # links, its link map must list none of them.
+#
+# The same map must not list the library's explicit instantiation of
+# std::string either: src/vcl/StdStringConfig.h, included first in every
+# translation unit, turns off its extern template declarations, so that each
+# program instantiates only the members it calls.
 set(std_replaced_members functexcept.o vterminate.o)
+set(std_unlinked_members string-inst.o)
 set(std_replacements_script ${CMAKE_CURRENT_LIST_DIR}/check-std-replacements.cmake)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
   OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -22,10 +28,11 @@ add_custom_target(std_replacements DEPENDS ${std_replacements_stamp})
 add_dependencies(setupcore std_replacements)
 
 # setup_check_std_replacements(TARGET MAP): the program's link map lists none
-# of the replaced objects.
+# of the replaced objects, nor the explicit instantiation of std::string.
 function(setup_check_std_replacements target map)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DMODE=map -DMAP=${map} "-DMEMBERS=${std_replaced_members}"
+            "-DUNLINKED=${std_unlinked_members}"
             -P ${std_replacements_script}
     VERBATIM)
 endfunction()

@@ -6,8 +6,9 @@
 #       -DMEMBERS=<a;b> -DOBJECTS=<the replacing objects> -DSTAMP=<file>
 #     Before linking: every function that each member defines is defined by
 #     the replacing objects, and they define none that a member lacks.
-#   -DMODE=map -DMAP=<link map> -DMEMBERS=<a;b>
-#     After linking: the link map lists none of the members.
+#   -DMODE=map -DMAP=<link map> -DMEMBERS=<a;b> -DUNLINKED=<c>
+#     After linking: the link map lists none of the members, nor the objects
+#     that src/vcl/StdStringConfig.h keeps out (UNLINKED).
 cmake_minimum_required(VERSION 3.20)
 set(replacement "src/vcl/StdErrors.cpp")
 
@@ -67,6 +68,17 @@ elseif(MODE STREQUAL "map")
       message(FATAL_ERROR "${MAP}: the program links libstdc++.a's ${member}, whose functions ${replacement} "
                           "replaces: the replacement is missing from the link (it is linked as an object, see "
                           "src/CMakeLists.txt), and the program grows by what ${member} brings in.")
+    endif()
+  endforeach()
+  foreach(member IN LISTS UNLINKED)
+    string(FIND "${map}" "libstdc++.a(${member})" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${MAP}: the program links libstdc++.a's ${member}, the library's explicit "
+                          "instantiation of every std::string member. src/vcl/StdStringConfig.h, included first "
+                          "in every translation unit (see CMakeLists.txt), should have turned off the extern "
+                          "template declarations that make programs take it: it is missing from a translation "
+                          "unit, or this toolchain's library no longer honours _GLIBCXX_EXTERN_TEMPLATE -1 "
+                          "(see the size choices in docs/design.md).")
     endif()
   endforeach()
 else()

@@ -14,8 +14,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/prefix-fonts.sh"
 # services detached from the caller's output; makes the prefix first when it
 # is new.
 wine_start() {
+  wine_server_start
+  wine_boot
+}
+
+# Starts this prefix's persistent server; fails when one runs already.
+wine_server_start() {
   mkdir -p "$WINEPREFIX"
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null
+}
+
+# Starts Wine's services in the prefix, making the prefix first when it is new.
+wine_boot() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
     # No window manager runs here: let Wine place its windows itself instead
