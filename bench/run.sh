@@ -2,9 +2,11 @@
 # Extraction benchmark. For a payload that inflates to 256 MiB of mixed data
 # and for one of 1 MiB: packs the members with the packer, builds a Windows
 # program that carries the stream as its SETUPFILES resource and times
-# ExtractSetupFiles under Wine, and times the same stream inflated natively
-# with the machine's zlib into the same three files. Reports throughputs,
-# their ratio, and the peak private (anonymous) memory of each extraction.
+# ExtractSetupFiles under Wine, with the members written through to the disk
+# before they take their names (wine) and without (wine-noflush), and times
+# the same stream inflated natively with the machine's zlib into the same
+# three files, not written through (native). Reports throughputs, their
+# ratios, and the peak private (anonymous) memory of each extraction.
 #
 #   bench/run.sh            (BENCH_RUNS=N runs of each, default 7)
 #
@@ -53,17 +55,19 @@ run() {
   rm -rf "$out" && mkdir -p "$out"
   local output
   output=$(python3 "$root/bench/peak_memory.py" "$@" "$(out_arg "$side" "$out")" | tr -d '\r')
+  [ -n "$output" ] || { echo "$side: the extraction failed" >&2; return 1; }
   cmp -s "$out/Orvantis.exe" "$work/members-$name/main.exe"
   cmp -s "$out/OrvanHook.dll" "$work/members-$name/hook.dll"
   cmp -s "$out/Uninstall.exe" "$work/members-$name/uninstall.exe"
   echo "$name $side $(head -1 <<<"$output") $(sed -n 's/^peak_rss_anon_kib //p' <<<"$output")" >>"$results"
 }
-out_arg() { if [ "$1" = wine ]; then echo "Z:${2//\//\\}"; else echo "$2"; fi; }
+out_arg() { if [ "$1" = native ]; then echo "$2"; else echo "Z:${2//\//\\}"; fi; }
 
 for name in small large; do
   echo "== $name payload: $runs runs on each side"
   for _ in $(seq "$runs"); do
     run "$name" wine "$WINE" "$work/extract_bench-$name.exe"
+    run "$name" wine-noflush "$WINE" "$work/extract_bench-$name.exe" --no-flush
     run "$name" native "$work/native_extract" "$work/$name.bin"
   done
 done
@@ -77,14 +81,15 @@ def pick(name, side):
     return statistics.median(rates), max(rates), max(k for *_, k in r), r[0][0]
 peaks = {}
 for name in ("large", "small"):
-    wine_median, wine_best, wine_peak, size = pick(name, "wine")
-    native_median, native_best, native_peak, _ = pick(name, "native")
+    native_median, native_best, native_peak, size = pick(name, "native")
     stream = os.path.getsize(f"{sys.argv[2]}/{name}.bin")
-    peaks[name] = wine_peak
     print(f"{name}: {size / (1 << 20):.1f} MiB inflated from {stream / (1 << 20):.1f} MiB")
-    print(f"  Wine   {wine_median:7.1f} MiB/s median, {wine_best:7.1f} best; peak RssAnon {wine_peak} KiB")
-    print(f"  native {native_median:7.1f} MiB/s median, {native_best:7.1f} best; peak RssAnon {native_peak} KiB")
-    print(f"  ratio Wine/native {wine_median / native_median:.2f} (medians), {wine_best / native_best:.2f} (bests)")
-difference = (peaks["large"] - peaks["small"]) / 1024
+    print(f"  native        {native_median:7.1f} MiB/s median, {native_best:7.1f} best; peak RssAnon {native_peak} KiB")
+    for side, label in (("wine-noflush", "not flushed"), ("wine", "flushed")):
+        median, best, peak, _ = pick(name, side)
+        peaks[name, side] = peak
+        print(f"  Wine, {label:11} {median:7.1f} MiB/s median, {best:7.1f} best; peak RssAnon {peak} KiB; "
+              f"ratio to native {median / native_median:.2f} (medians), {best / native_best:.2f} (bests)")
+difference = (peaks["large", "wine"] - peaks["small", "wine"]) / 1024
 print(f"peak private memory, large minus small payload: {difference:.2f} MiB")
 PY

@@ -23,7 +23,10 @@ struct Services {
     decltype(&::CreateDirectoryW) CreateDirectoryW;
     decltype(&::CreateFileW) CreateFileW;
     decltype(&::WriteFile) WriteFile;
+    decltype(&::SetEndOfFile) SetEndOfFile;
+    decltype(&::FlushFileBuffers) FlushFileBuffers;
     decltype(&::CloseHandle) CloseHandle;
+    decltype(&::MoveFileExW) MoveFileExW;
     decltype(&::SetCurrentDirectoryW) SetCurrentDirectoryW;
     decltype(&::GetCurrentDirectoryW) GetCurrentDirectoryW;
 

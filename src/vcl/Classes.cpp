@@ -44,8 +44,8 @@ TFileStream::~TFileStream() { platform::services().CloseHandle(handle_); }
 // The system transfers at most 4 GiB - 1 bytes per call.
 constexpr std::size_t MaxTransfer = 0xFFFFFFFFu;
 
-// Nothing is ever read back: the stream cannot move its position, which stays
-// at the end of the file it created, and nobody else may write to the file.
+// Nothing is ever read back: the stream only writes on from its position, and
+// nobody else may write to the file.
 std::size_t TFileStream::Read(void*, std::size_t) { return 0; }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
@@ -54,6 +54,19 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
                                         static_cast<DWORD>(std::min(count, MaxTransfer)), &done, nullptr))
         return 0;
     return done;
+}
+
+void TFileStream::SetSize(std::uint64_t size) {
+    LARGE_INTEGER end, position, none = {};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle_, none, &position, FILE_CURRENT) ||
+        !SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !platform::services().SetEndOfFile(handle_) ||
+        !SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN))
+        throw EWriteError("Stream write error");
+}
+
+void TFileStream::FlushBuffers() {
+    if (!platform::services().FlushFileBuffers(handle_)) throw EWriteError("Stream write error");
 }
 
 const std::string& TStringList::operator[](int index) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ public:
     ~TFileStream() override;
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
+    // Sets the file's length, which takes the disk space for it, and keeps
+    // the position; EWriteError "Stream write error" when the disk cannot
+    // hold it.
+    void SetSize(std::uint64_t size);
+    // Writes the file's data through to the disk; EWriteError "Stream write
+    // error" when that fails.
+    void FlushBuffers();
 
 private:
     HANDLE handle_;

@@ -33,6 +33,7 @@
 //   reg KEY NAME                 a string value (KEY begins HKLM\ or HKCU\; the
 //                                32-bit programs' view when the environment
 //                                has WINTOOL_REGISTRY_VIEW=32)
+//   regdword KEY NAME            a REG_DWORD value, in decimal
 //   regkey KEY                   status 0 when the key exists
 //   regset KEY NAME VALUE        writes a string value, creating the key
 //   regdelete KEY                deletes a key with everything below it
@@ -41,6 +42,9 @@
 //   openlink PATH                starts a shell link's target as the shell
 //                                does; prints its PID, as start does
 //   hold PATH, release PATH      keeps a file open, shared with nobody
+//   payload PROGRAM STREAM COPY  copies a program that carries a payload, with
+//                                the bytes of the file STREAM as its payload
+//                                resource instead
 #include <windows.h>
 #include <shlobj.h>
 
@@ -342,6 +346,36 @@ int Release(const Args& args) {
     return 0;
 }
 
+// The payload resource's identity: RT_RCDATA "SETUPFILES", in the one
+// language the build stores it under.
+const WORD PayloadLanguage = MAKELANGID(LANG_CZECH, SUBLANG_DEFAULT);
+
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty() && (!ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                           read != bytes.size()))
+        bytes.clear();
+    CloseHandle(file);
+    return bytes;
+}
+
+int ReplacePayload(const Args& args) {
+    if (args.size() != 3) return Fail("payload: PROGRAM, STREAM and COPY expected");
+    std::string stream = FileBytes(args[1]);
+    if (stream.empty()) return Fail("cannot read " + args[1]);
+    if (!CopyFileW(Wide(args[0]).c_str(), Wide(args[2]).c_str(), FALSE)) return Fail("cannot copy " + args[0]);
+    HANDLE update = BeginUpdateResourceW(Wide(args[2]).c_str(), FALSE);
+    if (!update) return Fail("cannot update the resources of " + args[2]);
+    const bool replaced = UpdateResourceW(update, RT_RCDATA, L"SETUPFILES", PayloadLanguage, &stream[0],
+                                          static_cast<DWORD>(stream.size()));
+    if (!EndUpdateResourceW(update, !replaced) || !replaced) return Fail("cannot replace the payload of " + args[2]);
+    return 0;
+}
+
 // The registry view that the requests see: the one of 32-bit programs when
 // WINTOOL_REGISTRY_VIEW is 32 (this tool being a 64-bit program that checks a
 // 32-bit one), else this program's own.
@@ -394,6 +428,18 @@ int RegistryValue(const Args& args) {
         RegGetValueW(key.Get(), nullptr, Wide(args[1]).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
         return 1;
     Print(Utf8(value));
+    return 0;
+}
+
+int RegistryNumber(const Args& args) {
+    if (args.size() != 2) return Fail("regdword: KEY and NAME expected");
+    OpenKey key(args[0], KEY_QUERY_VALUE);
+    DWORD value = 0, size = sizeof value;
+    if (!key.Opened() ||
+        RegGetValueW(key.Get(), nullptr, Wide(args[1]).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+            ERROR_SUCCESS)
+        return 1;
+    Print(std::to_string(value));
     return 0;
 }
 
@@ -488,6 +534,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "kill") return Kill(args);
     if (request == "foreground") return Foreground();
     if (request == "reg") return RegistryValue(args);
+    if (request == "regdword") return RegistryNumber(args);
     if (request == "regkey") return RegistryKey(args);
     if (request == "regset") return SetRegistryValue(args);
     if (request == "regdelete") return DeleteRegistryKey(args);
@@ -497,6 +544,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "link") return LinkTarget(args);
     if (request == "openlink") return OpenLink(args);
     if (request == "release") return Release(args);
+    if (request == "payload") return ReplacePayload(args);
     return WindowRequest(request, args);
 }
 

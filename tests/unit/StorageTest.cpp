@@ -1,14 +1,16 @@
-// Extraction of the payload into a folder: the members written byte for
-// byte, and what each kind of failure leaves on disk.
+// Extraction of the payload into a folder: the members written byte for byte,
+// and a previous installation left as it was by every kind of failure.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <functional>
+#include <map>
 #include <random>
 
 #include "PayloadSupport.h"
 #include "Product.h"
 #include "TestSupport.h"
+#include "platform/Handles.h"
 #include "setup/Main.h"
 #include "setup/Storage.h"
 #include "vcl/SysUtils.h"
@@ -19,6 +21,9 @@ namespace {
 
 // What an extraction raised; Success when it raised nothing.
 const Raised Success{};
+const Raised ReadError{"EReadError", "Stream read error"};
+const Raised WriteError{"EWriteError", "Stream write error"};
+const Raised DamagedData{"ECompressionError", "error"};
 
 Raised Extract(const std::string& destDir) {
     return RaisedBy([&] { ExtractSetupFiles(destDir); });
@@ -33,42 +38,63 @@ const std::string& Member(int i) {
 
 std::string ValidRecords() { return Record(Member(0)) + Record(Member(1)) + Record(Member(2)); }
 
-std::string OldContent(int i) { return "content of an earlier installation, file " + std::to_string(i); }
+// Every file of a folder by name, with its contents.
+using FolderContents = std::map<std::string, std::string>;
 
-// A destination folder that already holds files of the members' names.
+FolderContents ContentsOf(const std::string& folder) {
+    FolderContents contents;
+    platform::FindHandle search(platform::Wide(folder + "\\*").c_str());
+    for (bool more = search.Found(); more; more = search.Next()) {
+        if (search.Entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string name = platform::Utf8(search.Entry().cFileName);
+        contents[name] = ReadBytes(folder + "\\" + name);
+    }
+    return contents;
+}
+
+// A destination folder that holds a complete previous installation, whose
+// members differ from the payload's, and a file of the user's.
 class Destination {
 public:
     Destination() {
-        for (int i = 0; i < 3; ++i) WriteBytes(File(i), OldContent(i));
+        for (int i = 0; i < 3; ++i) WriteBytes(File(i), "the previous installation's " + std::string(SetupFiles[i]));
+        WriteBytes(temp_ / "notes.txt", "the user's own file");
+        before_ = ContentsOf(Path());
     }
     std::string Path() const { return temp_.Path(); }
     std::string File(int i) const { return temp_ / SetupFiles[i]; }
+    // The folder as it was before any extraction.
+    const FolderContents& Before() const { return before_; }
+    // Puts the previous installation back after an extraction replaced it.
+    void Restore() const {
+        for (const auto& file : before_) WriteBytes(temp_ / file.first, file.second);
+    }
 
 private:
     TempDir temp_;
+    FolderContents before_;
 };
 
-// What a member's file holds after an extraction.
-enum class State { Complete, Prefix, Untouched };
+// The folder as it was before, and as a complete extraction leaves it.
+FolderContents Unchanged(const Destination& dest) { return dest.Before(); }
 
-const char* Describe(State state) {
-    switch (state) {
-    case State::Complete: return "complete";
-    case State::Prefix: return "a shorter prefix of the member";
-    default: return "untouched";
-    }
+FolderContents Installed(const Destination& dest) {
+    FolderContents contents = dest.Before();
+    for (int i = 0; i < 3; ++i) contents[SetupFiles[i]] = Member(i);
+    return contents;
 }
 
-void ExpectFiles(const Destination& dest, const std::vector<State>& states, const std::string& context) {
-    for (int i = 0; i < 3; ++i) {
-        std::string content = ReadBytes(dest.File(i));
-        bool ok = states[i] == State::Complete    ? content == Member(i)
-                  : states[i] == State::Prefix ? content.size() < Member(i).size() &&
-                                                      Member(i).compare(0, content.size(), content) == 0
-                                                : content == OldContent(i);
-        EXPECT_TRUE(ok) << context << ": " << SetupFiles[i] << " should be " << Describe(states[i]) << ", holds "
-                        << content.size() << " bytes";
-    }
+// What a folder holds, named for a failure message: each file's name and size.
+std::string Describe(const FolderContents& contents) {
+    std::string text;
+    for (const auto& file : contents) text += " " + file.first + " (" + std::to_string(file.second.size()) + ")";
+    return text;
+}
+
+void ExpectContents(const Destination& dest, const FolderContents& expected, const std::string& context) {
+    const FolderContents actual = ContentsOf(dest.Path());
+    EXPECT_TRUE(actual == expected) << context << ": the folder holds" << Describe(actual) << "; expected"
+                                    << Describe(expected);
 }
 
 // A zlib stream that needs a preset dictionary, which the installer never has.
@@ -101,7 +127,16 @@ TEST(ExtractSetupFiles, NamesTheMembersAsTheProductExpects) {
     EXPECT_STREQ(SetupFiles[2], UninstallerName);
 }
 
-TEST(ExtractSetupFiles, WritesEveryMemberByteForByteOverExistingFiles) {
+TEST(ExtractSetupFiles, StagingNamesAreTheProductsOwnAndNoLongerThanAMembersName) {
+    for (const char* staging : StagingFiles) {
+        const std::string name = staging;
+        EXPECT_EQ(name.rfind("~orv", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+        for (const char* member : SetupFiles) EXPECT_LE(name.size(), std::string(member).size()) << name;
+    }
+}
+
+TEST(ExtractSetupFiles, WritesEveryMemberByteForByteOverAPreviousInstallation) {
     const std::string tail = "data after the third record, never asked for";
     const struct {
         const char* why;
@@ -116,103 +151,108 @@ TEST(ExtractSetupFiles, WritesEveryMemberByteForByteOverExistingFiles) {
         Destination dest;
         FakePayloadResource resource(c.payload);
         EXPECT_EQ(Extract(dest.Path()), Success) << c.why;
-        ExpectFiles(dest, {State::Complete, State::Complete, State::Complete}, c.why);
+        ExpectContents(dest, Installed(dest), c.why);
     }
 }
 
-TEST(ExtractSetupFiles, SizeZeroCutsAnExistingFileAndGoesOnWithTheNextRecord) {
+TEST(ExtractSetupFiles, InstallsIntoAnEmptyFolderWithTheTimeOfTheInstall) {
+    TempDir dest;
+    FakePayloadResource resource(Compress(ValidRecords()));
+    FILETIME started;
+    GetSystemTimeAsFileTime(&started);
+
+    EXPECT_EQ(Extract(dest.Path()), Success);
+
+    FolderContents expected;
+    for (int i = 0; i < 3; ++i) expected[SetupFiles[i]] = Member(i);
+    EXPECT_TRUE(ContentsOf(dest.Path()) == expected) << "the folder holds" << Describe(ContentsOf(dest.Path()));
+    for (const char* name : SetupFiles) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        ASSERT_TRUE(GetFileAttributesExW(platform::Wide(dest / name).c_str(), GetFileExInfoStandard, &data));
+        // File times are kept to a few milliseconds on some file systems.
+        ULARGE_INTEGER written{{data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime}},
+            start{{started.dwLowDateTime, started.dwHighDateTime}};
+        EXPECT_GE(written.QuadPart + 20 * 10000, start.QuadPart) << name << " is written at the install";
+    }
+}
+
+TEST(ExtractSetupFiles, SizeZeroGivesAnEmptyMemberAndGoesOnWithTheNextRecord) {
     Destination dest;
     FakePayloadResource resource(Compress(Record(Member(0)) + Record("") + Record(Member(2))));
 
     EXPECT_EQ(Extract(dest.Path()), Success);
 
-    EXPECT_EQ(ReadBytes(dest.File(0)), Member(0));
-    EXPECT_EQ(ReadBytes(dest.File(1)), "");
-    EXPECT_EQ(ReadBytes(dest.File(2)), Member(2));
+    FolderContents expected = Installed(dest);
+    expected[SetupFiles[1]] = "";
+    ExpectContents(dest, expected, "an empty member");
 }
 
-TEST(ExtractSetupFiles, EachFailureLeavesWhatWasWrittenAndASecondRunSucceeds) {
-    using S = State;
+// Each failure of the payload, met at any point of the stream, leaves the
+// previous installation byte for byte as it was and no other file; the next
+// extraction of a sound payload then replaces it.
+TEST(ExtractSetupFiles, ADamagedPayloadLeavesThePreviousInstallationAsItWas) {
     const std::string valid = Compress(ValidRecords());
-    // Stored blocks, flushed within the second member's data and after the
-    // third record, so that a block starts at a known place and a changed
-    // byte past the records changes the inflated bytes only.
+    // Stored blocks, flushed after each record, so that a changed byte inside
+    // a member's data changes that byte only and is found by the checksum at
+    // the end, after every member has been written.
+    const ZlibStream stored({Record(Member(0)), Record(Member(1)), Record(Member(2)), "bytes after the records"}, 0);
+    const auto withinMember = [&](std::size_t i) {
+        const std::size_t start = i == 0 ? 0 : stored.Boundary(i - 1);
+        return WithByteFlipped(stored.Bytes(), (start + stored.Boundary(i)) / 2);
+    };
     const std::string records = ValidRecords();
-    const std::size_t withinSecond = Record(Member(0)).size() + 1000, afterThird = records.size();
-    const ZlibStream flushed({records.substr(0, withinSecond), records.substr(withinSecond, afterThird - withinSecond),
-                              "bytes after the third record"},
-                             0);
+    const std::size_t second = Record(Member(0)).size(), third = second + Record(Member(1)).size();
     const struct {
         const char* why;
         std::string payload;
         Raised outcome;
-        std::vector<State> files;
     } cases[] = {
-        {"data ends within the third Size", Compress(Record(Member(0)) + Record(Member(1)) + std::string("\x10\x00", 2)),
-         {"EReadError", "Stream read error"}, {S::Complete, S::Complete, S::Untouched}},
-        {"data ends within the first Data, after two copy pieces",
-         Compress(Record(Member(0)).substr(0, 550 * 1024)),
-         {"EReadError", "Stream read error"}, {S::Prefix, S::Untouched, S::Untouched}},
+        {"a damaged byte in the main program's data", withinMember(0), DamagedData},
+        {"a damaged byte in the hook library's data", withinMember(1), DamagedData},
+        {"a damaged byte in the uninstaller's data", withinMember(2), DamagedData},
+        {"a damaged byte past the records", withinMember(3), DamagedData},
+        {"a damaged checksum", WithByteFlipped(valid, valid.size() - 1), DamagedData},
+        {"the stream cut within its checksum", valid.substr(0, valid.size() - 2), DamagedData},
+        {"data that ends within the first Size", Compress(records.substr(0, 2)), ReadError},
+        {"data that ends within the first Data", Compress(records.substr(0, 550 * 1024)), ReadError},
+        {"data that ends within the second Size", Compress(records.substr(0, second + 3)), ReadError},
+        {"data that ends within the second Data", Compress(records.substr(0, second + 100)), ReadError},
+        {"data that ends within the third Size", Compress(records.substr(0, third + 1)), ReadError},
+        {"data that ends within the third Data", Compress(records.substr(0, records.size() - 1)), ReadError},
         {"a Size larger than the data that follows, and source bytes after the stream",
-         Compress(Record(Member(0)) + Record(Member(1)) + Record(5000, Member(2))) + "trailing",
-         {"EReadError", "Stream read error"}, {S::Complete, S::Complete, S::Prefix}},
+         Compress(Record(Member(0)) + Record(Member(1)) + Record(5000, Member(2))) + "trailing", ReadError},
         {"a negative Size", Compress(Record(Member(0)) + Record(-2, Member(1)) + Record(Member(2))),
-         {"EReadError", "Invalid size -2 of " HOOK_DLL_NAME}, {S::Complete, S::Untouched, S::Untouched}},
-        {"a bad zlib header", std::string("\x78\x00", 2) + valid.substr(2),
-         {"ECompressionError", "error"}, {S::Untouched, S::Untouched, S::Untouched}},
-        {"not zlib at all", "PK\x03\x04 an archive of another kind",
-         {"ECompressionError", "error"}, {S::Untouched, S::Untouched, S::Untouched}},
+         {"EReadError", "Invalid size -2 of " HOOK_DLL_NAME}},
         {"an invalid deflate block in the second member",
-         flushed.Bytes().substr(0, flushed.Boundary(0)) + "\x07" + flushed.Bytes().substr(flushed.Boundary(0) + 1),
-         {"ECompressionError", "error"}, {S::Complete, S::Prefix, S::Untouched}},
-        {"an Adler-32 mismatch, met while the third member is copied", WithByteFlipped(valid, valid.size() - 1),
-         {"ECompressionError", "error"}, {S::Complete, S::Complete, S::Prefix}},
-        {"damage past the third record that only the checksum shows",
-         WithByteFlipped(flushed.Bytes(), flushed.Boundary(1) + 8),
-         {"ECompressionError", "error"}, {S::Complete, S::Complete, S::Complete}},
-        {"the stream cut within its checksum", valid.substr(0, valid.size() - 2),
-         {"ECompressionError", "error"}, {S::Complete, S::Complete, S::Complete}},
-        {"a preset dictionary", CompressWithDictionary(ValidRecords()),
-         {"ECompressionError", "error"}, {S::Untouched, S::Untouched, S::Untouched}},
-        {"an empty resource", "", {"EReadError", "Stream read error"}, {S::Untouched, S::Untouched, S::Untouched}},
+         stored.Bytes().substr(0, stored.Boundary(0)) + "\x07" + stored.Bytes().substr(stored.Boundary(0) + 1),
+         DamagedData},
+        {"a bad zlib header", std::string("\x78\x00", 2) + valid.substr(2), DamagedData},
+        {"not zlib at all", "PK\x03\x04 an archive of another kind", DamagedData},
+        {"a preset dictionary", CompressWithDictionary(ValidRecords()), DamagedData},
+        {"an empty resource", "", ReadError},
     };
     for (const auto& c : cases) {
         Destination dest;
         FakePayloadResource resource(c.payload);
         EXPECT_EQ(Extract(dest.Path()), c.outcome) << c.why;
-        ExpectFiles(dest, c.files, c.why);
+        ExpectContents(dest, Unchanged(dest), c.why);
 
         resource.Replace(valid);
         EXPECT_EQ(Extract(dest.Path()), Success) << c.why << ", second run";
-        ExpectFiles(dest, {S::Complete, S::Complete, S::Complete}, std::string(c.why) + ", second run");
+        ExpectContents(dest, Installed(dest), std::string(c.why) + ", second run");
     }
 }
 
-
-TEST(ExtractSetupFiles, AMemberFileInUseCannotBeCreatedUntilItIsFreed) {
+TEST(ExtractSetupFiles, AMissingResourceLeavesThePreviousInstallationAsItWas) {
     Destination dest;
-    FakePayloadResource resource(Compress(ValidRecords()));
-    HANDLE inUse = CreateFileA(dest.File(1).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
 
-    EXPECT_EQ(Extract(dest.Path()), (Raised{"EFCreateError", "Cannot create file " + dest.File(1)}));
-    CloseHandle(inUse);
-    ExpectFiles(dest, {State::Complete, State::Untouched, State::Untouched}, "file in use");
-
-    EXPECT_EQ(Extract(dest.Path()), Success);
-    ExpectFiles(dest, {State::Complete, State::Complete, State::Complete}, "file freed");
-}
-
-TEST(ExtractSetupFiles, MissingFolderIsNamedInTheMessage) {
-    TempDir temp;
-    FakePayloadResource resource(Compress(ValidRecords()));
-
-    EXPECT_EQ(Extract(temp / "missing"), (Raised{"EFCreateError", "Cannot create file " + temp / "missing\\" MAIN_EXE_NAME}));
+    EXPECT_EQ(Extract(dest.Path()), (Raised{"EResNotFound", "Resource SETUPFILES not found"}));
+    ExpectContents(dest, Unchanged(dest), "no resource");
 }
 
 namespace {
 
-// The disk's free space for the WriteFile stand-in: writes beyond it fail.
+// The disk's free space for the stand-ins: writes beyond it fail.
 std::size_t diskSpace;
 
 BOOL WINAPI WriteUntilDiskFull(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
@@ -224,69 +264,225 @@ BOOL WINAPI WriteUntilDiskFull(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD
     return FALSE;
 }
 
-}  // namespace
+// Files whose length the disk cannot hold from the given one on (counted
+// from 0 in the order they are set).
+int reservationsLeft;
 
-TEST(ExtractSetupFiles, AShortWriteFailsAndTheFileIsClosed) {
-    Destination dest;
-    FakePayloadResource resource(Compress(ValidRecords()));
-    {
-        platform::ScopedOverride<decltype(&::WriteFile)> disk(&platform::Services::WriteFile, WriteUntilDiskFull);
-        diskSpace = Member(0).size() + 100;
-
-        EXPECT_EQ(Extract(dest.Path()), (Raised{"EWriteError", "Stream write error"}));
-    }
-    ExpectFiles(dest, {State::Complete, State::Prefix, State::Untouched}, "disk full");
-    EXPECT_EQ(ReadBytes(dest.File(1)), Member(1).substr(0, 100));
-
-    EXPECT_EQ(Extract(dest.Path()), Success);
-    ExpectFiles(dest, {State::Complete, State::Complete, State::Complete}, "space freed");
+BOOL WINAPI ReserveUntilDiskFull(HANDLE file) {
+    if (reservationsLeft-- > 0) return ::SetEndOfFile(file);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
 }
 
-TEST(ExtractSetupFiles, MissingResourceCreatesNothing) {
-    Destination dest;
+BOOL WINAPI FailFlush(HANDLE) {
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+}
 
-    EXPECT_EQ(Extract(dest.Path()), (Raised{"EResNotFound", "Resource SETUPFILES not found"}));
-    ExpectFiles(dest, {State::Untouched, State::Untouched, State::Untouched}, "no resource");
+// Refuses to create any staging file, as a folder without the right to add
+// files would.
+HANDLE WINAPI RefuseStagingFiles(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    if (platform::Utf8(name).find("\\~orv") != std::string::npos) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(name, access, share, security, disposition, flags, templateFile);
+}
+
+// A member file held open, as a running program or another program that has
+// loaded a library holds it, for the object's lifetime.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path)
+        : handle_(CreateFileW(platform::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr)) {}
+    ~HeldOpen() { CloseHandle(handle_); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
+// The member (0 to 2) that a failure's message names; None for none.
+constexpr int None = -1;
+
+}  // namespace
+
+// Faults of the disk and of the member files, with a sound payload: each
+// leaves the previous installation byte for byte as it was and no other file,
+// and the next extraction, without the fault, replaces it.
+TEST(ExtractSetupFiles, AFaultOfTheDiskOrTheFilesLeavesThePreviousInstallationAsItWas) {
+    using WriteFn = decltype(&::WriteFile);
+    using ReserveFn = decltype(&::SetEndOfFile);
+    const auto diskFullWithin = [](int member) {
+        return [member](const Destination& dest) {
+            diskSpace = 100;
+            for (int i = 0; i < member; ++i) diskSpace += Member(i).size();
+            platform::ScopedOverride<WriteFn> disk(&platform::Services::WriteFile, WriteUntilDiskFull);
+            return Extract(dest.Path());
+        };
+    };
+    const auto diskFullAtReserving = [](int member) {
+        return [member](const Destination& dest) {
+            reservationsLeft = member;
+            platform::ScopedOverride<ReserveFn> disk(&platform::Services::SetEndOfFile, ReserveUntilDiskFull);
+            return Extract(dest.Path());
+        };
+    };
+    const auto inUse = [](int member) {
+        return [member](const Destination& dest) {
+            HeldOpen held(dest.File(member));
+            return Extract(dest.Path());
+        };
+    };
+    const struct {
+        const char* why;
+        std::function<Raised(const Destination&)> extract;
+        Raised outcome;
+        int named;
+    } cases[] = {
+        {"the disk full within the main program", diskFullWithin(0), WriteError, None},
+        {"the disk full within the hook library", diskFullWithin(1), WriteError, None},
+        {"the disk full within the uninstaller", diskFullWithin(2), WriteError, None},
+        {"no room for the main program's length", diskFullAtReserving(0), WriteError, None},
+        {"no room for the uninstaller's length", diskFullAtReserving(2), WriteError, None},
+        {"the written files cannot be flushed to the disk",
+         [](const Destination& dest) {
+             platform::ScopedOverride<decltype(&::FlushFileBuffers)> flush(&platform::Services::FlushFileBuffers,
+                                                                           FailFlush);
+             return Extract(dest.Path());
+         },
+         WriteError, None},
+        {"the main program in use", inUse(0), {"EFCreateError", "Cannot create file "}, 0},
+        {"the hook library in use", inUse(1), {"EFCreateError", "Cannot create file "}, 1},
+        {"the uninstaller in use", inUse(2), {"EFCreateError", "Cannot create file "}, 2},
+        {"a read-only hook library",
+         [](const Destination& dest) {
+             SetFileAttributesW(platform::Wide(dest.File(1)).c_str(), FILE_ATTRIBUTE_READONLY);
+             Raised raised = Extract(dest.Path());
+             SetFileAttributesW(platform::Wide(dest.File(1)).c_str(), FILE_ATTRIBUTE_NORMAL);
+             return raised;
+         },
+         {"EFCreateError", "Cannot create file "}, 1},
+        {"a folder where no staging file can be made",
+         [](const Destination& dest) {
+             platform::ScopedOverride<decltype(&::CreateFileW)> refuse(&platform::Services::CreateFileW,
+                                                                       RefuseStagingFiles);
+             return Extract(dest.Path());
+         },
+         {"EFCreateError", "Cannot create file "}, 0},
+    };
+    for (const auto& c : cases) {
+        Destination dest;
+        FakePayloadResource resource(Compress(ValidRecords()));
+        Raised expected = c.outcome;
+        if (c.named != None) expected.message += dest.File(c.named);
+        EXPECT_EQ(c.extract(dest), expected) << c.why;
+        ExpectContents(dest, Unchanged(dest), c.why);
+
+        EXPECT_EQ(Extract(dest.Path()), Success) << c.why << ", second run";
+        ExpectContents(dest, Installed(dest), std::string(c.why) + ", second run");
+    }
+}
+
+namespace {
+
+// The member (by index) whose move over its name is refused.
+int refusedMove;
+
+BOOL WINAPI RefuseOneMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (platform::Utf8(to).find(SetupFiles[refusedMove]) != std::string::npos) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return ::MoveFileExW(from, to, flags);
+}
+
+}  // namespace
+
+// A member taken into use after every member was found replaceable: the ones
+// moved before it stay new, the rest stay old, and no staging file is left.
+TEST(ExtractSetupFiles, AMoveRefusedAfterTheCheckKeepsTheMembersMovedBefore) {
+    for (int refused = 0; refused < 3; ++refused) {
+        Destination dest;
+        FakePayloadResource resource(Compress(ValidRecords()));
+        refusedMove = refused;
+        {
+            platform::ScopedOverride<decltype(&::MoveFileExW)> move(&platform::Services::MoveFileExW, RefuseOneMove);
+            EXPECT_EQ(Extract(dest.Path()), (Raised{"EFCreateError", "Cannot create file " + dest.File(refused)}));
+        }
+        FolderContents expected = dest.Before();
+        for (int i = 0; i < refused; ++i) expected[SetupFiles[i]] = Member(i);
+        ExpectContents(dest, expected, "the move of " + std::string(SetupFiles[refused]) + " refused");
+    }
+}
+
+// What a killed run leaves (staging files, whole or cut) is cleared by the
+// next extraction into the folder, whether it succeeds or fails.
+TEST(ExtractSetupFiles, ClearsTheStagingFilesOfAKilledRun) {
+    const struct {
+        const char* why;
+        std::string payload;
+        Raised outcome;
+    } cases[] = {
+        {"a sound payload", Compress(ValidRecords()), Success},
+        {"a payload that ends within the first member", Compress(ValidRecords().substr(0, 1000)), ReadError},
+    };
+    for (const auto& c : cases) {
+        Destination dest;
+        FolderContents expected = c.outcome == Success ? Installed(dest) : Unchanged(dest);
+        WriteBytes(dest.Path() + "\\" + StagingFiles[0], Member(0));
+        WriteBytes(dest.Path() + "\\" + StagingFiles[2], Member(2).substr(0, 10));
+        FakePayloadResource resource(c.payload);
+
+        EXPECT_EQ(Extract(dest.Path()), c.outcome) << c.why;
+        ExpectContents(dest, expected, c.why);
+    }
+}
+
+TEST(ExtractSetupFiles, MissingFolderIsNamedInTheMessage) {
+    TempDir temp;
+    FakePayloadResource resource(Compress(ValidRecords()));
+
+    EXPECT_EQ(Extract(temp / "missing"), (Raised{"EFCreateError", "Cannot create file " + temp / "missing\\" MAIN_EXE_NAME}));
 }
 
 // Payloads derived from a valid one by truncation and by changed bytes: each
-// extraction ends with success or one of the known failures, and never
-// writes anything but the members' bytes after a truncation.
+// extraction ends with success, or with one of the known failures and the
+// previous installation as it was.
 TEST(ExtractSetupFiles, DamagedPayloadsFailCleanly) {
     const std::string members[3] = {MixedBytes(20000, 4), MixedBytes(6000, 5), MixedBytes(3000, 6)};
     const std::string valid = Compress(Record(members[0]) + Record(members[1]) + Record(members[2]));
-    TempDir dest;
+    Destination dest;
     FakePayloadResource resource(valid);
-    auto extractAfresh = [&](const std::string& payload) {
-        for (const char* name : SetupFiles) DeleteFileA((dest / name).c_str());
-        resource.Replace(payload);
-        return Extract(dest.Path());
-    };
     auto knownFailure = [](const Raised& outcome) {
-        return outcome == Raised{"EReadError", "Stream read error"} || outcome == Raised{"ECompressionError", "error"} ||
+        return outcome == ReadError || outcome == DamagedData ||
                (outcome.kind == "EReadError" && outcome.message.rfind("Invalid size -", 0) == 0);
     };
-
-    for (std::size_t length = 0; length < valid.size(); length += length < 64 || valid.size() - length < 64 ? 1 : 7) {
-        Raised outcome = extractAfresh(valid.substr(0, length));
-        ASSERT_TRUE(knownFailure(outcome)) << "cut to " << length << " bytes: " << outcome;
-        for (int i = 0; i < 3; ++i) {
-            if (!FileExists(dest / SetupFiles[i])) continue;
-            std::string content = ReadBytes(dest / SetupFiles[i]);
-            ASSERT_EQ(members[i].compare(0, content.size(), content), 0) << "cut to " << length << ": " << SetupFiles[i];
+    // The folder after the extraction of a payload, the previous installation
+    // put back for the next.
+    auto expectClean = [&](const std::string& payload, const std::string& change) {
+        resource.Replace(payload);
+        const Raised outcome = Extract(dest.Path());
+        if (outcome == Success) {
+            for (int i = 0; i < 3; ++i) ASSERT_EQ(ReadBytes(dest.File(i)), members[i]) << change;
+            dest.Restore();
+        } else {
+            ASSERT_TRUE(knownFailure(outcome)) << change << ": " << outcome;
         }
-    }
+        ASSERT_TRUE(ContentsOf(dest.Path()) == dest.Before()) << change << ": " << Describe(ContentsOf(dest.Path()));
+    };
+
+    for (std::size_t length = 0; length < valid.size(); length += length < 64 || valid.size() - length < 64 ? 1 : 7)
+        expectClean(valid.substr(0, length), "cut to " + std::to_string(length) + " bytes");
 
     std::mt19937 random(11);
     for (int trial = 0; trial < 1500; ++trial) {
         std::string payload = valid;
         std::size_t offset = random() % payload.size();
         payload[offset] = static_cast<char>(payload[offset] ^ (1 << random() % 8));
-        Raised outcome = extractAfresh(payload);
-        if (outcome == Success) {
-            for (int i = 0; i < 3; ++i) ASSERT_EQ(ReadBytes(dest / SetupFiles[i]), members[i]) << "byte " << offset;
-        } else {
-            ASSERT_TRUE(knownFailure(outcome)) << "byte " << offset << " changed: " << outcome;
-        }
+        expectClean(payload, "byte " + std::to_string(offset) + " changed");
     }
 }

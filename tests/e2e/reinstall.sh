@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Installing again over a working installation when the install cannot end
+# well: a damaged download, a member in use or read-only, a full disk, the
+# installer killed half-way. Each row starts from a complete previous
+# installation with known contents, meets its fault as a user would, and then
+# compares every file of the installation folder byte for byte with what it
+# was.
+source "$(dirname "$0")/lib.sh"
+harness_start
+work=$setup_build/e2e-reinstall
+umount "$work/volume" 2>/dev/null
+rm -rf "$work"
+mkdir -p "$work"
+win_install_dir="C:\\Program Files\\$product_name"
+
+# ---- The previous installation ----------------------------------------------
+
+# A first install with Enter, whose files then become an earlier version: a
+# line of its own appended to each member, which keeps them runnable. The
+# folder's files are saved to compare with.
+reset_product
+expect_install_with_enter
+for member in "${member_names[@]}"; do echo "an earlier version" >>"$install_dir/$member"; done
+previous=$work/previous
+cp -a "$install_dir" "$previous"
+
+# Puts the previous installation's files back into the folder DIR, and
+# nothing else.
+restore_previous() {
+  rm -rf "$1"
+  cp -a "$previous" "$1"
+}
+
+# as_before DIR: the folder holds the previous installation's files byte for
+# byte, and no other file.
+as_before() { diff -r "$previous" "$1" >/dev/null || { diff -r "$previous" "$1" | sed 's/^/  /' | head -5; return 1; }; }
+
+# whole_member DIR I NEW: member I in DIR is whole, the previous one or NEW.
+whole_member() {
+  local file=$1/${member_names[$2]}
+  cmp -s "$file" "$previous/${member_names[$2]}" || cmp -s "$file" "$3" ||
+    { echo "  $file is neither the previous member nor the new one"; return 1; }
+}
+
+# start_copy PROGRAM: starts another setup.exe, a copy of this build's with
+# another payload, and waits for its window.
+start_copy() {
+  local setup_exe=$1
+  start_setup
+}
+
+# A payload stream with one byte changed at a fraction of its length.
+damaged_stream() {
+  python3 - "$setup_build/payload/SETUPFILES.bin" "$2" "$1" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = min(int(len(data) * float(sys.argv[3])), len(data) - 1)
+data[at] ^= 0x55
+open(sys.argv[2], "wb").write(data)
+PY
+}
+
+# shows_one_of PATTERN: a message box titled Setup shows a text that the
+# extended regular expression matches whole.
+shows_one_of() { window_texts Setup | grep -Eqx -- "$1"; }
+
+# setup_with_payload STREAM COPY: a copy of this build's setup.exe that
+# carries STREAM as its payload.
+setup_with_payload() { wt payload "$(windows_path "$setup_exe")" "$(windows_path "$1")" "$(windows_path "$2")"; }
+
+# refused_install MESSAGE: Install in the open setup window shows MESSAGE;
+# the window stays open after it.
+refused_install() {
+  press Return
+  expect "the install stops with '$1'" wait_until window_shows Setup "$1"
+  screenshot "refused-$failed-$passed"
+  press Return
+  expect "the setup window stays open" wait_for_window "$setup_title"
+}
+
+# ---- A damaged download -------------------------------------------------------
+
+# The damage in the checksum at the end of the stream is found only after
+# every member has been written; at 70 % of the stream, while one is written
+# (as invalid data, or data that no longer fits its records).
+damaged_stream 1 "$work/checksum.bin"
+damaged_stream 0.7 "$work/seventy.bin"
+for row in "checksum|the payload's checksum|error\." \
+  "seventy|a byte at 70 % of the payload|error\.|Stream read error\.|Invalid size -?[0-9]+ of .*"; do
+  IFS='|' read -r file what messages <<<"$row"
+  echo "--- $what damaged"
+  expect "a setup.exe with $what damaged is made" setup_with_payload "$work/$file.bin" "$work/setup-$file.exe"
+  restore_previous "$install_dir"
+  start_copy "$work/setup-$file.exe"
+  press Return
+  expect "the damage is reported as the damaged data's error" wait_until shows_one_of "$messages"
+  press Return
+  expect "the setup window stays open" wait_for_window "$setup_title"
+  expect "the previous installation is as it was" as_before "$install_dir"
+  stop_setup
+done
+
+# ---- A member in use or read-only ---------------------------------------------
+
+echo "--- the hook library held open by another program"
+restore_previous "$install_dir"
+wt hold "$win_install_dir\\${member_names[1]}"
+start_setup
+refused_install "Cannot create file $win_install_dir\\${member_names[1]}."
+wt release "$win_install_dir\\${member_names[1]}"
+expect "the previous installation is as it was" as_before "$install_dir"
+stop_setup
+
+echo "--- the main program running"
+restore_previous "$install_dir"
+start_program running_product "$install_dir" "$install_dir/${member_names[0]}"
+expect "the previous version runs" wait_for_window "$product_name" 0
+start_setup
+refused_install "Cannot create file $win_install_dir\\${member_names[0]}."
+expect "the previous installation is as it was" as_before "$install_dir"
+stop_setup
+close_product
+
+echo "--- a read-only uninstaller"
+restore_previous "$install_dir"
+chmod a-w "$install_dir/${member_names[2]}"
+start_setup
+refused_install "Cannot create file $win_install_dir\\${member_names[2]}."
+chmod u+w "$install_dir/${member_names[2]}"
+expect "the previous installation is as it was" as_before "$install_dir"
+stop_setup
+
+# ---- A full disk ------------------------------------------------------------------
+
+# A small volume of its own as drive T:, where the previous installation
+# stands, filled up to a little less than the new members need.
+volume=$work/volume
+mkdir -p "$volume"
+if mount -t tmpfs -o size=4m tmpfs "$volume" 2>/dev/null; then
+  echo "--- a full disk"
+  ln -sfn "$volume" "$WINEPREFIX/dosdevices/t:"
+  restore_previous "$volume/$product_name"
+  needed=$(cat "${payload_members[@]}" | wc -c)
+  free=$(($(stat -f -c '%a * %S' "$volume")))
+  head -c $((free - needed + needed / 2)) /dev/zero >"$volume/filler" 2>/dev/null
+  start_setup
+  choose_destination "T:\\$product_name"
+  refused_install "Stream write error."
+  expect "the previous installation on the full disk is as it was" as_before "$volume/$product_name"
+  stop_setup
+  rm -f "$WINEPREFIX/dosdevices/t:"
+  umount "$volume"
+else
+  echo "skipped: the full disk needs a volume of its own, and this machine does not let the test mount one"
+fi
+
+# ---- The installer killed half-way --------------------------------------------
+
+# A payload of tens of MiB, so that a kill can land while the members are
+# written, flushed and moved.
+python3 "$e2e_dir/../../bench/make_members.py" $((64 << 20)) "$work/large" >/dev/null
+large_members=("$work"/large/{main.exe,hook.dll,uninstall.exe})
+"$setup_build/host-tools/tools/packpayload" "${large_members[@]}" "$work/large.bin"
+expect "a setup.exe with a payload of 64 MiB is made" setup_with_payload "$work/large.bin" "$work/setup-large.exe"
+
+# Where a kill found the install: each member previous, new or neither, and
+# the staging files it left.
+kill_state() {
+  local i state=""
+  for i in 0 1 2; do
+    if cmp -s "$install_dir/${member_names[i]}" "$previous/${member_names[i]}"; then
+      state+="previous "
+    elif cmp -s "$install_dir/${member_names[i]}" "${large_members[i]}"; then
+      state+="new "
+    else
+      state+="neither "
+    fi
+  done
+  echo "${state}staging: $(cd "$install_dir" && compgen -G "~orv*" | tr '\n' ' ')"
+}
+
+mid_way=0
+for delay in 0.05 0.1 0.15 0.2 0.25 0.3 0.4 0.5 0.7 1.0; do
+  restore_previous "$install_dir"
+  start_copy "$work/setup-large.exe"
+  follow_foreground
+  xdotool key Return
+  sleep "$delay"
+  stop_setup
+  echo "--- killed $delay s after Install: $(kill_state)"
+  for i in 0 1 2; do
+    expect "${member_names[i]} is whole" whole_member "$install_dir" "$i" "${large_members[i]}"
+  done
+  if compgen -G "$install_dir/~orv*" >/dev/null; then mid_way=$((mid_way + 1)); fi
+done
+expect "a kill landed while the members were written (staging files left: $mid_way of 10)" test "$mid_way" -gt 0
+
+echo "--- the next install after the kills"
+start_copy "$work/setup-large.exe"
+press Return
+expect "the install succeeds" wait_until window_shows Setup "$report_text"
+press Return
+wait_for_setup_exit
+expect "the installer ends with exit code 0" equals "$setup_status" 0
+for i in 0 1 2; do
+  expect "${member_names[i]} is the new one" same_file "$install_dir/${member_names[i]}" "${large_members[i]}"
+done
+expect "no staging file is left" equals "$(ls -A "$install_dir" | sort | tr '\n' ' ')" \
+  "$(printf '%s\n' "${member_names[@]}" | sort | tr '\n' ' ')"
+close_product
+reset_product
+rm -rf "$work"
+finish
