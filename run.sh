@@ -66,9 +66,12 @@ echo
 echo "Installed files in $install_dir:"
 ls -l "$install_dir" 2>/dev/null | tail -n +2 || echo "  (none)"
 echo "Registry:"
-for value in "$product_key InstallDir" "$uninstall_key DisplayName" "$uninstall_key UninstallString"; do
-  key=${value% *} name=${value##* }
-  echo "  $key\\$name = $(reg_value "$key" "$name")"
+echo "  $product_key\\InstallDir = $(reg_value "$product_key" InstallDir)"
+for name in DisplayName UninstallString DisplayVersion Publisher DisplayIcon InstallLocation InstallDate; do
+  echo "  $uninstall_key\\$name = $(reg_value "$uninstall_key" "$name")"
+done
+for name in EstimatedSize NoModify NoRepair; do
+  echo "  $uninstall_key\\$name = $(reg_number "$uninstall_key" "$name") (REG_DWORD)"
 done
 echo "Shortcuts:"
 for folder in Startup "Start Menu" Desktop; do

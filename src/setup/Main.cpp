@@ -12,6 +12,8 @@
 using namespace vcl;
 
 const char* const ProductName = PRODUCT_NAME;
+const char* const ProductVersion = PRODUCT_VERSION;
+const char* const ProductMaker = PRODUCT_MAKER;
 const char* const ProductRegKey = PRODUCT_REG_KEY;
 const char* const UninstallRegKey = UNINSTALL_REG_KEY;
 // The same names as the payload's first and last members.
@@ -43,11 +45,21 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Today's local date as the list of installed programs reads it: yyyymmdd.
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return Format("%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+}
+
 // Records the installation folder under the product's key and the product in
-// the system's list of installed programs. Whether a key opens is not asked:
-// a key that cannot be opened leaves none open, and the write that follows
-// then fails with the name of its value, which is the error the user sees.
-void RecordInstallation(const std::string& dest) {
+// the system's list of installed programs: what it is, who makes it, where it
+// stands, its icon, its size on disk (the members' bytes, in KiB rounded up)
+// and the day it was installed; it offers no change or repair. Whether a key
+// opens is not asked: a key that cannot be opened leaves none open, and the
+// write that follows then fails with the name of its value, which is the
+// error the user sees.
+void RecordInstallation(const std::string& dest, std::uint64_t installedBytes) {
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     registry.OpenKey(ProductRegKey);
@@ -56,6 +68,14 @@ void RecordInstallation(const std::string& dest) {
     registry.OpenKey(UninstallRegKey);
     registry.WriteString("DisplayName", ProductName);
     registry.WriteString("UninstallString", Quoted(dest + "\\" + UninstallerName));
+    registry.WriteString("DisplayVersion", ProductVersion);
+    registry.WriteString("Publisher", ProductMaker);
+    registry.WriteString("DisplayIcon", dest + "\\" + MainExeName + ",0");
+    registry.WriteString("InstallLocation", dest);
+    registry.WriteInteger("EstimatedSize", static_cast<std::uint32_t>((installedBytes + 1023) / 1024));
+    registry.WriteString("InstallDate", Today());
+    registry.WriteInteger("NoModify", 1);
+    registry.WriteInteger("NoRepair", 1);
 }
 
 // Which shell folder each shortcut box puts a link into, in the order made.
@@ -82,8 +102,8 @@ void TSetupWnd::btInstallClick(TObject*) {
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
-    ExtractSetupFiles(lbDest->Caption());
-    RecordInstallation(lbDest->Caption());
+    const std::uint64_t installedBytes = ExtractSetupFiles(lbDest->Caption());
+    RecordInstallation(lbDest->Caption(), installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
     for (const ShortcutChoice& choice : ShortcutChoices) {
         if ((this->*choice.box)->Checked())

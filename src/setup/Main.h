@@ -5,6 +5,8 @@
 #include "vcl/StdCtrls.h"
 
 extern const char* const ProductName;
+extern const char* const ProductVersion;
+extern const char* const ProductMaker;
 extern const char* const ProductRegKey;
 extern const char* const UninstallRegKey;
 extern const char* const MainExeName;

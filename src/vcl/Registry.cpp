@@ -18,10 +18,18 @@ bool TRegistry::OpenKey(const std::string& key) {
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
     const platform::WideText data = platform::Wide(value);
-    if (!current_ ||
-        platform::services().RegSetValueExW(current_, platform::Wide(name).c_str(), 0, REG_SZ,
-                                            reinterpret_cast<const BYTE*>(data.c_str()),
-                                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+    WriteValue(name, REG_SZ, data.c_str(), (data.size() + 1) * sizeof(wchar_t));
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::uint32_t value) {
+    const DWORD data = value;
+    WriteValue(name, REG_DWORD, &data, sizeof data);
+}
+
+void TRegistry::WriteValue(const std::string& name, DWORD type, const void* data, std::size_t size) {
+    if (!current_ || platform::services().RegSetValueExW(current_, platform::Wide(name).c_str(), 0, type,
+                                                         static_cast<const BYTE*>(data),
+                                                         static_cast<DWORD>(size)) != ERROR_SUCCESS)
         throw Exception(Format("Failed to set data for '%s'", name.c_str()));
 }
 

@@ -1,6 +1,7 @@
 // The registry object: one open key at a time beneath a root key.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Platform.h"
@@ -23,10 +24,14 @@ public:
     // Writes a REG_SZ value into the open key; "Failed to set data for '%s'"
     // when that fails or no key is open.
     void WriteString(const std::string& name, const std::string& value);
+    // Writes a REG_DWORD value into the open key; the same error.
+    void WriteInteger(const std::string& name, std::uint32_t value);
     void CloseKey();
     bool HasOpenKey() const { return current_ != nullptr; }
 
 private:
+    void WriteValue(const std::string& name, DWORD type, const void* data, std::size_t size);
+
     HKEY root_ = HKEY_CURRENT_USER;
     HKEY current_ = nullptr;
 };

@@ -35,6 +35,20 @@ expect "InstallDir is replaced" equals "$(reg_value "$product_key" InstallDir)" 
 expect "the Startup shortcut is replaced" equals "$(link_show_command "$startup/$link_name")" 7
 close_product
 
+# --- Installed again into another folder: the files there, and every value
+# of the product's key and of its entry in the list of installed programs
+# rewritten for it.
+other_dir="C:\\Apps\\$product_name"
+start_setup
+choose_destination "$other_dir"
+press Return
+wait_for_window Setup
+accept_report
+expect_installed_files "$(unix_path "$other_dir")"
+expect_recorded "$other_dir"
+close_product
+rm -rf "$(unix_path 'C:\Apps')"
+
 # --- Every box unticked with the keyboard: no shortcut, no launch.
 # Whether the setup window shows its boxes, none of them ticked.
 no_box_ticked() {

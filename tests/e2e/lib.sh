@@ -323,6 +323,8 @@ choose_destination() {
 
 reg_value() { wt reg "$1" "$2"; }
 
+reg_number() { wt regdword "$1" "$2"; }
+
 reg_key_exists() { wt regkey "$1"; }
 
 no_reg_key() { ! reg_key_exists "$1" || { echo "  $1 exists"; return 1; }; }
@@ -377,11 +379,29 @@ expect_installed_files() {
   done
 }
 
-# expect_recorded WINDOWS_DIR: the registry values of an installation there.
+# expect_recorded WINDOWS_DIR: the registry values of an installation there,
+# each of its type (a string unless read as a number): the install folder
+# under the product's key, and its entry in the list of installed programs.
 expect_recorded() {
   expect "InstallDir" equals "$(reg_value "$product_key" InstallDir)" "$1"
   expect "DisplayName" equals "$(reg_value "$uninstall_key" DisplayName)" "$product_name"
   expect "UninstallString" equals "$(reg_value "$uninstall_key" UninstallString)" "\"$1\\${member_names[2]}\""
+  expect "DisplayVersion" equals "$(reg_value "$uninstall_key" DisplayVersion)" "$product_version"
+  expect "Publisher" equals "$(reg_value "$uninstall_key" Publisher)" "$product_maker"
+  expect "DisplayIcon" equals "$(reg_value "$uninstall_key" DisplayIcon)" "$1\\${member_names[0]},0"
+  expect "InstallLocation" equals "$(reg_value "$uninstall_key" InstallLocation)" "$1"
+  expect "EstimatedSize, the members' KiB" equals "$(reg_number "$uninstall_key" EstimatedSize)" \
+    $((($(cat "${payload_members[@]}" | wc -c) + 1023) / 1024))
+  expect "InstallDate, a day of this run" install_date_today "$(reg_value "$uninstall_key" InstallDate)"
+  expect "NoModify" equals "$(reg_number "$uninstall_key" NoModify)" 1
+  expect "NoRepair" equals "$(reg_number "$uninstall_key" NoRepair)" 1
+}
+
+# The local date of the run's start, or today's (a run may pass midnight).
+run_started_on=$(date +%Y%m%d)
+install_date_today() {
+  [ "$1" == "$run_started_on" ] || [ "$1" == "$(date +%Y%m%d)" ] ||
+    { echo "  '$1' is not a day of this run ($run_started_on to $(date +%Y%m%d))"; return 1; }
 }
 
 # The shortcuts that the proposed settings make: Startup (minimised) and Start

@@ -3,6 +3,8 @@
 // system would have to refuse, and for starting the product.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Product.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
@@ -48,6 +50,15 @@ BOOL WINAPI RecordLaunch(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBU
     return TRUE;
 }
 
+// Today's local date as yyyymmdd.
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[9];
+    std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return date;
+}
+
 class InstallTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +82,7 @@ protected:
 
     // Presses Install as the user does; errors go to the default display.
     void PressInstall(const std::string& dest) {
+        pressedOn_ = Today();
         wnd_->lbDest->SetCaption(dest);
         SendMessageW(wnd_->btInstall->Handle(), BM_CLICK, 0, 0);
         Application->ProcessMessages();
@@ -78,10 +90,28 @@ protected:
 
     bool WindowOpen() const { return IsWindowVisible(wnd_->Handle()); }
 
+    // The values that tell the list of installed programs what is installed
+    // in dest, and when (the day Install was pressed, or a day later); the
+    // size is the installed members' in KiB, rounded up.
+    void ExpectListedAsInstalled(const std::string& dest) const {
+        std::size_t bytes = 0;
+        for (const char* member : Members) bytes += ReadBytes(dest + "\\" + member).size();
+        EXPECT_EQ(RegistryValue(UninstallKey, "DisplayVersion"), PRODUCT_VERSION);
+        EXPECT_EQ(RegistryValue(UninstallKey, "Publisher"), PRODUCT_MAKER);
+        EXPECT_EQ(RegistryValue(UninstallKey, "DisplayIcon"), dest + "\\" MAIN_EXE_NAME ",0");
+        EXPECT_EQ(RegistryValue(UninstallKey, "InstallLocation"), dest);
+        EXPECT_EQ(RegistryValue(UninstallKey, "EstimatedSize"), "dword:" + std::to_string((bytes + 1023) / 1024));
+        const std::string date = RegistryValue(UninstallKey, "InstallDate");
+        EXPECT_TRUE(date == pressedOn_ || date == Today()) << date << ", Install pressed on " << pressedOn_;
+        EXPECT_EQ(RegistryValue(UninstallKey, "NoModify"), "dword:1");
+        EXPECT_EQ(RegistryValue(UninstallKey, "NoRepair"), "dword:1");
+    }
+
     MessageBoxRecorder boxes_;
     platform::ScopedOverride<decltype(&::CreateProcessW)> launch_{&platform::Services::CreateProcessW, RecordLaunch};
     std::unique_ptr<TSetupWnd> wnd_;
     TempDir temp_;
+    std::string pressedOn_;
 };
 
 }  // namespace
@@ -97,6 +127,7 @@ TEST_P(InstallInto, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
     EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), PRODUCT_NAME);
     EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\" UNINSTALLER_NAME "\"");
+    ExpectListedAsInstalled(dest);
     EXPECT_EQ(LinkTarget(LinkIn(CSIDL_STARTUP)), dest + "\\" MAIN_EXE_NAME);
     EXPECT_EQ(LinkTarget(LinkIn(CSIDL_STARTMENU)), dest + "\\" MAIN_EXE_NAME);
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_DESKTOP)));
@@ -183,6 +214,42 @@ TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
         boxes_.Clear();
     }
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), temp_ / "dest") << "written before the second key failed";
+}
+
+namespace {
+
+std::string refusedValue;
+
+LSTATUS WINAPI RefuseOneValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+    if (refusedValue == platform::Utf8(name)) return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+}  // namespace
+
+TEST_F(InstallTest, StopsAtARefusedValueOfTheInstalledProgramsList) {
+    platform::ScopedOverride<decltype(&::RegSetValueExW)> refuse(&platform::Services::RegSetValueExW, RefuseOneValue);
+    for (const char* value : {"DisplayVersion", "DisplayIcon", "EstimatedSize", "InstallDate", "NoRepair"}) {
+        refusedValue = value;
+        PressInstall(temp_ / "dest");
+        ASSERT_EQ(boxes_.Calls().size(), 1u) << value;
+        EXPECT_EQ(boxes_.Calls()[0].text, "Failed to set data for '" + refusedValue + "'");
+        EXPECT_EQ(RegistryValue(UninstallKey, value), "<missing>");
+        EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP))) << "the shortcuts come after the registry";
+        EXPECT_TRUE(Launched().empty());
+        EXPECT_TRUE(WindowOpen());
+        boxes_.Clear();
+    }
+}
+
+TEST_F(InstallTest, InstallingIntoAnotherFolderRewritesEveryValue) {
+    PressInstall(temp_ / "first");
+    wnd_ = std::make_unique<TSetupWnd>(*Application);
+    wnd_->Show();
+    PressInstall(temp_ / "second");
+    EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), temp_ / "second");
+    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + temp_ / "second\\" UNINSTALLER_NAME "\"");
+    ExpectListedAsInstalled(temp_ / "second");
 }
 
 TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {

@@ -47,7 +47,7 @@ LSTATUS WINAPI RefuseSetValue(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD) {
 
 }  // namespace
 
-TEST_F(RegistryTest, CreatesTheKeyAndWritesStringValues) {
+TEST_F(RegistryTest, CreatesTheKeyAndWritesStringAndIntegerValues) {
     {
         TRegistry registry;
         registry.SetRootKey(HKEY_CURRENT_USER);
@@ -57,11 +57,16 @@ TEST_F(RegistryTest, CreatesTheKeyAndWritesStringValues) {
         registry.WriteString("Name", "C:\\Program Files\\Orvantis 2.0");
         registry.WriteString("Empty", "");
         registry.WriteString("Ünicode", "C:\\Программы\\山田のアプリ");
+        registry.WriteInteger("Size", 4000000000u);
+        registry.WriteInteger("Flag", 1);
+        registry.WriteString("Flag", "replaced by a string");
     }
     EXPECT_EQ(ReadValue(TestKey, "Name"), "C:\\Program Files\\Orvantis 2.0");
     EXPECT_EQ(ReadValue(TestKey, "Other"), "kept");
     EXPECT_EQ(ReadValue(TestKey, "Empty"), "");
     EXPECT_EQ(ReadValue(TestKey, "Ünicode"), "C:\\Программы\\山田のアプリ") << "names and texts in any script";
+    EXPECT_EQ(ReadValue(TestKey, "Size"), "dword:4000000000");
+    EXPECT_EQ(ReadValue(TestKey, "Flag"), "replaced by a string");
 }
 
 TEST_F(RegistryTest, OpensEachKeyBeneathTheRootAndClosesTheOneBefore) {
@@ -98,4 +103,6 @@ TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
     platform::ScopedOverride<decltype(&::RegSetValueExW)> refuse(&platform::Services::RegSetValueExW, RefuseSetValue);
     EXPECT_EQ(WriteError(registry, "UninstallString"),
               (Raised{"Exception", "Failed to set data for 'UninstallString'"}));
+    EXPECT_EQ(RaisedBy([&] { registry.WriteInteger("EstimatedSize", 1); }),
+              (Raised{"Exception", "Failed to set data for 'EstimatedSize'"}));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -139,7 +140,12 @@ std::string RegistryValue(HKEY root, const std::string& key, const char* name) {
     DWORD size = sizeof data, type = 0;
     if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_ANY, &type, data, &size) != ERROR_SUCCESS)
         return "<missing>";
-    return type == REG_SZ ? platform::Utf8(data) : "<not REG_SZ>";
+    if (type == REG_DWORD) {
+        DWORD number;
+        std::memcpy(&number, data, sizeof number);
+        return "dword:" + std::to_string(number);
+    }
+    return type == REG_SZ ? platform::Utf8(data) : "<neither REG_SZ nor REG_DWORD>";
 }
 
 namespace {

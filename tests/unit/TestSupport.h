@@ -62,8 +62,9 @@ std::string ShellFolder(int folderId);
 // list; empty when it cannot.
 std::string LinkTarget(const std::string& linkFile);
 
-// A string value of the registry; "<missing>" when there is none, and
-// "<not REG_SZ>" when the value is of another type.
+// A value of the registry: a REG_SZ value's text, a REG_DWORD value as
+// "dword:" and the number in decimal; "<missing>" when there is none, and
+// "<neither REG_SZ nor REG_DWORD>" for another type.
 std::string RegistryValue(HKEY root, const std::string& key, const char* name);
 
 // What an action raised: the error's kind (its class name), its message and,
