@@ -5,6 +5,7 @@
 #include "SetupUtils.h"
 #include "Storage.h"
 #include "vcl/Application.h"
+#include "vcl/DesktopShell.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
@@ -110,7 +111,7 @@ void TSetupWnd::btInstallClick(TObject*) {
             CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
     }
     ShowMessage(Format("%s has been installed.", ProductName));
-    if (cbLaunch->Checked()) platform::StartCommandLine(Quoted(mainExe), SW_SHOW);
+    if (cbLaunch->Checked()) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
     Close();
 }
 

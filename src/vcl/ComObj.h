@@ -26,9 +26,11 @@ public:
 
     // The slot that a creating or querying call fills; a reference held
     // before is released first.
-    void** Out() {
+    void** Out() { return reinterpret_cast<void**>(OutPtr()); }
+    // The same slot, for a call that hands out this interface by its type.
+    I** OutPtr() {
         Release();
-        return reinterpret_cast<void**>(&interface_);
+        return &interface_;
     }
 
 private:

@@ -15,6 +15,12 @@ std::string SysErrorMessage(std::uint32_t code) {
     return platform::Utf8(buffer, length);
 }
 
+std::string GetCurrentDir() {
+    wchar_t path[MAX_PATH] = {};
+    platform::services().GetCurrentDirectoryW(MAX_PATH, path);
+    return platform::Utf8(path);
+}
+
 // Formats with the C runtime of Windows itself: C++ programs otherwise get
 // MinGW's own C99 printf, which is larger (see the size choices in
 // docs/design.md).

@@ -63,6 +63,9 @@ public:
 // characters and full stops; empty when the system has none.
 std::string SysErrorMessage(std::uint32_t code);
 
+// The process's current directory.
+std::string GetCurrentDir();
+
 // printf-style formatting into a new string, with the conversions of the
 // Windows C runtime.
 std::string Format(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));

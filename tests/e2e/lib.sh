@@ -432,6 +432,7 @@ expect_enter_installs() {
   expect_recorded "C:\\Program Files\\$product_name"
   expect_proposed_shortcuts
   expect "the product starts" wait_for_window "$product_name" 0 || return
+  expect "the desktop's shell starts it, not the installer" equals "$(wt parent "${member_names[0]}")" explorer.exe
   screenshot product
   close_product
 }

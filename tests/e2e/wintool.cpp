@@ -41,12 +41,15 @@
 //   link PATH                    the target of a shell link, from its item list
 //   openlink PATH                starts a shell link's target as the shell
 //                                does; prints its PID, as start does
+//   parent IMAGE                 the file name of the program that started
+//                                the running program IMAGE (a file name)
 //   hold PATH, release PATH      keeps a file open, shared with nobody
 //   payload PROGRAM STREAM COPY  copies a program that carries a payload, with
 //                                the bytes of the file STREAM as its payload
 //                                resource instead
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -316,6 +319,31 @@ int ExitCode(const Args& args) {
     return 0;
 }
 
+// The running processes, by id: their file names and their parents' ids.
+std::map<DWORD, PROCESSENTRY32W> RunningProcesses() {
+    std::map<DWORD, PROCESSENTRY32W> processes;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return processes;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        processes[entry.th32ProcessID] = entry;
+    CloseHandle(snapshot);
+    return processes;
+}
+
+int Parent(const Args& args) {
+    if (args.size() != 1) return Fail("parent: IMAGE expected");
+    const auto processes = RunningProcesses();
+    for (const auto& process : processes) {
+        if (lstrcmpiW(process.second.szExeFile, Wide(args[0]).c_str()) != 0) continue;
+        auto parent = processes.find(process.second.th32ParentProcessID);
+        Print(parent == processes.end() ? "(ended)" : Utf8(parent->second.szExeFile));
+        return 0;
+    }
+    return 1;
+}
+
 int Kill(const Args& args) {
     HANDLE process = StartedProcess(args);
     if (!process) return Fail("kill: not a program started here");
@@ -540,6 +568,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "regdelete") return DeleteRegistryKey(args);
     if (request == "folder") return SpecialFolder(args);
     if (request == "hold") return Hold(args);
+    if (request == "parent") return Parent(args);
     if (request == "chars") return TypeCharacters(args);
     if (request == "link") return LinkTarget(args);
     if (request == "openlink") return OpenLink(args);

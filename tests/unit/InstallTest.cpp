@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "FakeDesktopShell.h"
 #include "Product.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
@@ -108,6 +109,9 @@ protected:
     }
 
     MessageBoxRecorder boxes_;
+    // No shell runs the desktop, unless a test gives one: the product starts
+    // as a process of the installer's, which the tests record.
+    FakeDesktopShell noDesktopShell_{ShellStep::Create};
     platform::ScopedOverride<decltype(&::CreateProcessW)> launch_{&platform::Services::CreateProcessW, RecordLaunch};
     std::unique_ptr<TSetupWnd> wnd_;
     TempDir temp_;
@@ -262,6 +266,27 @@ TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTMENU)));
     EXPECT_TRUE(Launched().empty());
     EXPECT_TRUE(WindowOpen());
+}
+
+TEST_F(InstallTest, LaunchesThroughTheDesktopsShellAfterTheReportWhenTicked) {
+    for (bool launch : {true, false}) {
+        FakeDesktopShell shell;
+        wnd_ = std::make_unique<TSetupWnd>(*Application);
+        wnd_->cbLaunch->SetChecked(launch);
+        PressInstall(temp_ / "dest");
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
+        if (launch) {
+            ASSERT_EQ(shell.Executions().size(), 1u);
+            EXPECT_EQ(shell.Executions()[0].file, "\"" + temp_ / "dest\\" MAIN_EXE_NAME "\"");
+            EXPECT_EQ(shell.Executions()[0].show, SW_SHOW);
+        } else {
+            EXPECT_TRUE(shell.Executions().empty());
+        }
+        EXPECT_TRUE(Launched().empty()) << "not as the installer's own process";
+        EXPECT_FALSE(WindowOpen());
+        boxes_.Clear();
+    }
 }
 
 TEST_F(InstallTest, EndsAsUsualWhenTheProductCannotBeStarted) {
