@@ -11,35 +11,14 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<std::string>& Started() {
-    static std::vector<std::string> commands;
-    return commands;
-}
-
-// Records a process start: its command line, how its window shows, and
-// whether a program or folder was given besides.
-BOOL WINAPI RecordStart(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                        DWORD, LPVOID, LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
-    std::string start = platform::Utf8(commandLine);
-    if (startup->dwFlags & STARTF_USESHOWWINDOW) start += " show=" + std::to_string(startup->wShowWindow);
-    if (program || directory) start += " (program or folder given)";
-    Started().push_back(start);
-    started->hProcess = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    started->hThread = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    return TRUE;
-}
-
 class StartAsDesktopUser : public testing::Test {
 protected:
-    void SetUp() override {
-        Started().clear();
-        EnterDirectory(folder_.Path());
-    }
+    void SetUp() override { EnterDirectory(folder_.Path()); }
 
     const std::string program_ = "\"C:\\Program Files\\Orvantis 2.0\\Orvantis.exe\"";
-    CurrentDirectoryGuard directory_;
     TempDir folder_;
-    platform::ScopedOverride<decltype(&::CreateProcessW)> start_{&platform::Services::CreateProcessW, RecordStart};
+    CurrentDirectoryGuard directory_;
+    ProcessStartRecorder starts_;
 };
 
 }  // namespace
@@ -56,7 +35,7 @@ TEST_F(StartAsDesktopUser, AsksTheDesktopsShellWhenItAnswers) {
     EXPECT_EQ(execution.directory, folder_.Path()) << "in this process's current directory";
     EXPECT_EQ(execution.operationType, VT_EMPTY) << "the default verb";
     EXPECT_EQ(execution.show, SW_SHOW);
-    EXPECT_TRUE(Started().empty()) << "no process of the installer's own";
+    EXPECT_TRUE(starts_.Starts().empty()) << "no process of the installer's own";
     EXPECT_EQ(shell.HeldReferences(), 0);
 }
 
@@ -77,12 +56,12 @@ TEST_F(StartAsDesktopUser, StartsTheProgramItselfWhenAStepOfTheWayFails) {
         {"the shell refuses to start it", ShellStep::Execute},
     };
     for (const auto& c : cases) {
-        Started().clear();
+        starts_.Clear();
         FakeDesktopShell shell(c.failing);
 
         vcl::StartAsDesktopUser(program_, SW_SHOW);
 
-        EXPECT_EQ(Started(), std::vector<std::string>{program_ + " show=5"}) << c.why;
+        EXPECT_EQ(starts_.Starts(), std::vector<std::string>{program_ + " show=5"}) << c.why;
         EXPECT_EQ(shell.HeldReferences(), 0) << c.why << ": every reference given back";
     }
 }

@@ -27,30 +27,6 @@ std::string RegistryValue(const char* key, const char* name) {
 
 std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
 
-std::vector<std::string>& Launched() {
-    static std::vector<std::string> commands;
-    return commands;
-}
-
-bool launchSucceeds = true;
-
-// Records the start of a program: its command line and how its window shows.
-BOOL WINAPI RecordLaunch(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                         DWORD, LPVOID, LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
-    std::string launch = platform::Utf8(commandLine);
-    if (startup->dwFlags & STARTF_USESHOWWINDOW) launch += " show=" + std::to_string(startup->wShowWindow);
-    if (program || directory) launch += " (program or folder given)";
-    Launched().push_back(launch);
-    if (!launchSucceeds) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
-    // Handles the caller may close, as it would a started process's.
-    started->hProcess = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    started->hThread = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    return TRUE;
-}
-
 // Today's local date as yyyymmdd.
 std::string Today() {
     SYSTEMTIME now;
@@ -64,8 +40,6 @@ class InstallTest : public testing::Test {
 protected:
     void SetUp() override {
         ClearProduct();
-        Launched().clear();
-        launchSucceeds = true;
         wnd_ = std::make_unique<TSetupWnd>(*Application);
         wnd_->Show();
         Application->ProcessMessages();
@@ -112,7 +86,7 @@ protected:
     // No shell runs the desktop, unless a test gives one: the product starts
     // as a process of the installer's, which the tests record.
     FakeDesktopShell noDesktopShell_{ShellStep::Create};
-    platform::ScopedOverride<decltype(&::CreateProcessW)> launch_{&platform::Services::CreateProcessW, RecordLaunch};
+    ProcessStartRecorder launches_;
     std::unique_ptr<TSetupWnd> wnd_;
     TempDir temp_;
     std::string pressedOn_;
@@ -139,7 +113,7 @@ TEST_P(InstallInto, InstallsFilesRegistryShortcutsReportsLaunchesAndCloses) {
     EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
     EXPECT_EQ(boxes_.Calls()[0].caption, "Setup");
     EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK)) << "no icon";
-    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\" MAIN_EXE_NAME "\" show=5"}));
+    EXPECT_EQ(launches_.Starts(), (std::vector<std::string>{"\"" + dest + "\\" MAIN_EXE_NAME "\" show=5"}));
     EXPECT_FALSE(WindowOpen());
 }
 
@@ -152,7 +126,7 @@ TEST_F(InstallTest, MakesOnlyTheTickedShortcutsAndLaunchesOnlyWhenAsked) {
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP)));
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTMENU)));
     EXPECT_TRUE(FileExists(LinkIn(CSIDL_DESKTOP)));
-    EXPECT_TRUE(Launched().empty());
+    EXPECT_TRUE(launches_.Starts().empty());
     EXPECT_EQ(boxes_.Calls().size(), 1u);
     EXPECT_FALSE(WindowOpen());
 }
@@ -163,7 +137,7 @@ TEST_F(InstallTest, UsesTheDestinationExactlyAsTheFieldHoldsIt) {
     EXPECT_TRUE(FileExists(dest + "\\" MAIN_EXE_NAME));
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
     EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + dest + "\\" UNINSTALLER_NAME "\"");
-    EXPECT_EQ(Launched(), (std::vector<std::string>{"\"" + dest + "\\" MAIN_EXE_NAME "\" show=5"}));
+    EXPECT_EQ(launches_.Starts(), (std::vector<std::string>{"\"" + dest + "\\" MAIN_EXE_NAME "\" show=5"}));
 }
 
 TEST_F(InstallTest, ReportsAnUnusableDestinationAndCreatesNothing) {
@@ -213,7 +187,7 @@ TEST_F(InstallTest, StopsAtARefusedRegistryWriteWithTheFilesInPlace) {
         EXPECT_EQ(boxes_.Calls()[0].text, c.message) << "no full stop after the apostrophe";
         EXPECT_TRUE(FileExists(temp_ / "dest\\" UNINSTALLER_NAME));
         EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP)));
-        EXPECT_TRUE(Launched().empty());
+        EXPECT_TRUE(launches_.Starts().empty());
         EXPECT_TRUE(WindowOpen());
         boxes_.Clear();
     }
@@ -240,7 +214,7 @@ TEST_F(InstallTest, StopsAtARefusedValueOfTheInstalledProgramsList) {
         EXPECT_EQ(boxes_.Calls()[0].text, "Failed to set data for '" + refusedValue + "'");
         EXPECT_EQ(RegistryValue(UninstallKey, value), "<missing>");
         EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP))) << "the shortcuts come after the registry";
-        EXPECT_TRUE(Launched().empty());
+        EXPECT_TRUE(launches_.Starts().empty());
         EXPECT_TRUE(WindowOpen());
         boxes_.Clear();
     }
@@ -264,7 +238,7 @@ TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {
     EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR)) << "an error, not the report";
     EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTUP)));
     EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTMENU)));
-    EXPECT_TRUE(Launched().empty());
+    EXPECT_TRUE(launches_.Starts().empty());
     EXPECT_TRUE(WindowOpen());
 }
 
@@ -283,17 +257,17 @@ TEST_F(InstallTest, LaunchesThroughTheDesktopsShellAfterTheReportWhenTicked) {
         } else {
             EXPECT_TRUE(shell.Executions().empty());
         }
-        EXPECT_TRUE(Launched().empty()) << "not as the installer's own process";
+        EXPECT_TRUE(launches_.Starts().empty()) << "not as the installer's own process";
         EXPECT_FALSE(WindowOpen());
         boxes_.Clear();
     }
 }
 
 TEST_F(InstallTest, EndsAsUsualWhenTheProductCannotBeStarted) {
-    launchSucceeds = false;
+    launches_.FailStarts();
     PressInstall(temp_ / "dest");
     ASSERT_EQ(boxes_.Calls().size(), 1u);
     EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
-    EXPECT_EQ(Launched().size(), 1u);
+    EXPECT_EQ(launches_.Starts().size(), 1u);
     EXPECT_FALSE(WindowOpen());
 }

@@ -204,6 +204,49 @@ const std::vector<MessageBoxCall>& MessageBoxRecorder::Calls() const { return Re
 
 void MessageBoxRecorder::Clear() { RecordedCalls().clear(); }
 
+namespace {
+
+std::vector<std::string>& RecordedStarts() {
+    static std::vector<std::string> starts;
+    return starts;
+}
+
+bool startsFail = false;
+
+BOOL WINAPI RecordStart(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                        DWORD, LPVOID, LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
+    std::string start = platform::Utf8(commandLine);
+    if (startup->dwFlags & STARTF_USESHOWWINDOW) start += " show=" + std::to_string(startup->wShowWindow);
+    if (program || directory) start += " (program or folder given)";
+    RecordedStarts().push_back(start);
+    if (startsFail) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    // Handles the caller may close, as it would a started process's.
+    started->hProcess = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    started->hThread = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return TRUE;
+}
+
+}  // namespace
+
+ProcessStartRecorder::ProcessStartRecorder() : override_(&platform::Services::CreateProcessW, RecordStart) {
+    RecordedStarts().clear();
+    startsFail = false;
+}
+
+ProcessStartRecorder::~ProcessStartRecorder() {
+    RecordedStarts().clear();
+    startsFail = false;
+}
+
+const std::vector<std::string>& ProcessStartRecorder::Starts() const { return RecordedStarts(); }
+
+void ProcessStartRecorder::Clear() { RecordedStarts().clear(); }
+
+void ProcessStartRecorder::FailStarts() { startsFail = true; }
+
 void PostKeyToFocus(WPARAM key) {
     HWND focus = GetFocus();
     PostMessageW(focus, WM_KEYDOWN, key, 1);

@@ -100,6 +100,24 @@ private:
     platform::ScopedOverride<decltype(&::MessageBoxW)> override_;
 };
 
+// Records every process start instead of making it, for its lifetime: the
+// command line, then " show=N" when a show state is given, and a note when a
+// program or folder is given besides.
+class ProcessStartRecorder {
+public:
+    ProcessStartRecorder();
+    ~ProcessStartRecorder();
+    ProcessStartRecorder(const ProcessStartRecorder&) = delete;
+    ProcessStartRecorder& operator=(const ProcessStartRecorder&) = delete;
+    const std::vector<std::string>& Starts() const;
+    void Clear();
+    // Makes the starts from now on fail, as for a program that is not there.
+    void FailStarts();
+
+private:
+    platform::ScopedOverride<decltype(&::CreateProcessW)> override_;
+};
+
 // Posts a key press (down and up) to the focused window, for a message loop
 // that runs later, such as a modal form's.
 void PostKeyToFocus(WPARAM key);
