@@ -35,11 +35,10 @@ declare -A undo=(
   [std-string-implicit]='sed -i "/-include\${PROJECT_SOURCE_DIR}\/src\/vcl\/StdStringConfig.h/d" CMakeLists.txt && sed -i "/-DUNLINKED=/d" cmake/StdReplacements.cmake'
   [zlib-built-here]='sed -i "s/PUBLIC zinflate /PUBLIC z /" src/CMakeLists.txt'
   [zlib-no-gzip]='sed -i "s/target_compile_definitions(\${name} PRIVATE NO_GZIP)//; s/adler32.c zutil.c)/adler32.c zutil.c crc32.c)/" cmake/Zlib.cmake'
-  [zlib-no-unwind-tables]='sed -i "/-fno-asynchronous-unwind-tables/d" cmake/Zlib.cmake'
   [wide-text-vector]='sed -i "s/    return WideText(std::move(units));/    const std::wstring copy(units.begin(), units.end());\n    return WideText(std::vector<wchar_t>(copy.begin(), copy.end()));/" src/platform/Unicode.cpp'
 )
 order=(strip sections optimise-for-size lto win32-threads windows-printf std-errors terminate-handler file-alignment
-  wide-text-vector std-string-implicit zlib-built-here zlib-no-gzip zlib-no-unwind-tables)
+  wide-text-vector std-string-implicit zlib-built-here zlib-no-gzip)
 [ $# -eq 0 ] || order=("$@")
 
 # stub_size NAME EDIT: the stub's size, built from a copy with EDIT applied.

@@ -16,13 +16,11 @@ if(NOT EXISTS ${SETUP_ZLIB_SOURCE}/inflate.c OR NOT EXISTS ${SETUP_ZLIB_SOURCE}/
                       "Debian's zlib source package there, or set SETUP_ZLIB_SOURCE.")
 endif()
 
-# zlib_library(NAME SOURCES...): a static library of zlib's sources, C code
-# that no exception crosses, so without unwind tables.
+# zlib_library(NAME SOURCES...): a static library of zlib's sources.
 function(zlib_library name)
   list(TRANSFORM ARGN PREPEND ${SETUP_ZLIB_SOURCE}/)
   add_library(${name} STATIC ${ARGN})
   target_compile_definitions(${name} PRIVATE NO_GZIP)
-  target_compile_options(${name} PRIVATE -fno-asynchronous-unwind-tables)
   target_include_directories(${name} SYSTEM PUBLIC ${SETUP_ZLIB_SOURCE})
 endfunction()
 
