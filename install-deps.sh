@@ -32,26 +32,42 @@ install() {
 
 # zlib's source, from Debian's own source package: the Windows builds compile
 # zlib's inflating half from it (cmake/Zlib.cmake). Fetched from the main
-# archive of the system's package sources (their first entry, with deb-src in
-# place of deb) in an apt state of its own, and checked against the archive's
-# signed index.
+# archive of the system's package sources (with deb-src in place of deb) in an
+# apt state of its own, and checked against the archive's signed index.
+# Delete /usr/src/zlib to fetch it again.
 zlib_source=/usr/src/zlib
+
+# The system's main archive as a source of source packages: the first entry of
+# the deb822 sources file, or the first deb line of the one-line format.
+main_archive_sources() {
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    awk '/^$/ { exit } { sub(/^Types: deb$/, "Types: deb-src"); print }' /etc/apt/sources.list.d/debian.sources
+  else
+    grep -m1 '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /'
+  fi
+}
+
 fetch_zlib_source() {
   [ -f "$zlib_source/inflate.c" ] && return 0
-  local work
+  local work status=0
   work=$(mktemp -d)
   mkdir -p "$work/sources" "$work/lists/partial" "$work/cache"
-  : >"$work/sources.list"
-  awk '/^$/ { exit } { sub(/^Types: deb$/, "Types: deb-src"); print }' /etc/apt/sources.list.d/debian.sources \
-    >"$work/sources/debian-src.sources"
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    main_archive_sources >"$work/sources/main-src.sources"
+    : >"$work/sources.list"
+  else
+    main_archive_sources >"$work/sources.list"
+  fi
   local apt=(apt-get -qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/sources"
     -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache")
   echo "Fetching zlib's source package"
   chmod 755 "$work"
-  $sudo "${apt[@]}" update
-  (cd "$work" && $sudo "${apt[@]}" source zlib >"$work/log" 2>&1) || { cat "$work/log" >&2; return 1; }
-  $sudo mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*')" "$zlib_source"
+  $sudo "${apt[@]}" update &&
+    (cd "$work" && $sudo "${apt[@]}" source zlib >"$work/log" 2>&1) &&
+    $sudo mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*')" "$zlib_source" ||
+    { status=1; cat "$work/log" >&2 2>/dev/null; echo "Cannot fetch zlib's source package" >&2; }
   $sudo rm -rf "$work"
+  return $status
 }
 
 install -- "${packages[@]}"
