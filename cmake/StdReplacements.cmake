@@ -5,12 +5,12 @@
 # otherwise fail at link time with multiple definitions); after setup.exe
 # links, its link map must list none of them.
 #
-# The same map must not list the library's explicit instantiation of
-# std::string either: src/vcl/StdStringConfig.h, included first in every
-# translation unit, turns off its extern template declarations, so that each
-# program instantiates only the members it calls.
+# The same map must not list the library's explicit instantiations of
+# std::string and std::wstring either: src/vcl/StdStringConfig.h, included
+# first in every translation unit, turns off their extern template
+# declarations, so that each program instantiates only the members it calls.
 set(std_replaced_members functexcept.o vterminate.o)
-set(std_unlinked_members string-inst.o)
+set(std_unlinked_members string-inst.o wstring-inst.o)
 set(std_replacements_script ${CMAKE_CURRENT_LIST_DIR}/check-std-replacements.cmake)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
   OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)

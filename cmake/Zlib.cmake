@@ -16,11 +16,13 @@ if(NOT EXISTS ${SETUP_ZLIB_SOURCE}/inflate.c OR NOT EXISTS ${SETUP_ZLIB_SOURCE}/
                       "Debian's zlib source package there, or set SETUP_ZLIB_SOURCE.")
 endif()
 
-# zlib_library(NAME SOURCES...): a static library of zlib's sources.
+# zlib_library(NAME SOURCES...): a static library of zlib's sources. Their
+# warnings are zlib's to mend: they do not stop the build.
 function(zlib_library name)
   list(TRANSFORM ARGN PREPEND ${SETUP_ZLIB_SOURCE}/)
   add_library(${name} STATIC ${ARGN})
   target_compile_definitions(${name} PRIVATE NO_GZIP)
+  target_compile_options(${name} PRIVATE -Wno-error)
   target_include_directories(${name} SYSTEM PUBLIC ${SETUP_ZLIB_SOURCE})
 endfunction()
 

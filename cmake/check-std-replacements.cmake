@@ -74,7 +74,7 @@ elseif(MODE STREQUAL "map")
     string(FIND "${map}" "libstdc++.a(${member})" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${MAP}: the program links libstdc++.a's ${member}, the library's explicit "
-                          "instantiation of every std::string member. src/vcl/StdStringConfig.h, included first "
+                          "instantiation of every member of a string class. src/vcl/StdStringConfig.h, included first "
                           "in every translation unit (see CMakeLists.txt), should have turned off the extern "
                           "template declarations that make programs take it: it is missing from a translation "
                           "unit, or this toolchain's library no longer honours _GLIBCXX_EXTERN_TEMPLATE -1 "

@@ -13,7 +13,7 @@
 using namespace vcl;
 
 const char* const SetupFiles[3] = {MAIN_EXE_NAME, HOOK_DLL_NAME, UNINSTALLER_NAME};
-const char* const StagingFiles[3] = {"~orv0.tmp", "~orv1.tmp", "~orv2.tmp"};
+const char* const StagingFiles[3] = {STAGING_PREFIX "0.tmp", STAGING_PREFIX "1.tmp", STAGING_PREFIX "2.tmp"};
 
 namespace {
 
@@ -99,6 +99,8 @@ private:
 
 std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
     TStagedMember members[3] = {{DestDir, 0}, {DestDir, 1}, {DestDir, 2}};
+    // A member in use is told at once, not after the whole payload.
+    for (const TStagedMember& member : members) member.CheckReplaceable();
     TResourceStream view("SETUPFILES");
     TDecompressionStream reader(view);
     std::vector<unsigned char> buffer(CopyBufferSize);
@@ -113,7 +115,8 @@ std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
     // only way to reach and verify the checksum of everything written.
     reader.SkipToEnd();
     // Nothing of an earlier installation is replaced before every new member
-    // is complete and on the disk, and every old one can be replaced.
+    // is complete and on the disk, and every old one can be replaced (checked
+    // again: a program may have started in the meantime).
     for (TStagedMember& member : members) member.Flush();
     for (const TStagedMember& member : members) member.CheckReplaceable();
     for (TStagedMember& member : members) member.Place();

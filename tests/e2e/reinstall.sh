@@ -43,10 +43,20 @@ whole_member() {
 }
 
 # start_copy PROGRAM: starts another setup.exe, a copy of this build's with
-# another payload, and waits for its window.
+# another payload, and waits for its window (start_setup starts the program
+# that setup_exe names, here this function's).
 start_copy() {
   local setup_exe=$1
   start_setup
+}
+
+# wait_for_file PATH: waits, looking often, until the file exists.
+wait_for_file() {
+  local deadline=$((SECONDS + patience))
+  until [ -e "$1" ]; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.01
+  done
 }
 
 # A payload stream with one byte changed at a fraction of its length.
@@ -136,11 +146,11 @@ stop_setup
 # stands, filled up to a little less than the new members need.
 volume=$work/volume
 mkdir -p "$volume"
-if mount -t tmpfs -o size=4m tmpfs "$volume" 2>/dev/null; then
+needed=$(cat "${payload_members[@]}" | wc -c)
+if mount -t tmpfs -o size=$((3 * needed + (1 << 20))) tmpfs "$volume" 2>/dev/null; then
   echo "--- a full disk"
   ln -sfn "$volume" "$WINEPREFIX/dosdevices/t:"
   restore_previous "$volume/$product_name"
-  needed=$(cat "${payload_members[@]}" | wc -c)
   free=$(($(stat -f -c '%a * %S' "$volume")))
   head -c $((free - needed + needed / 2)) /dev/zero >"$volume/filler" 2>/dev/null
   start_setup
@@ -151,7 +161,7 @@ if mount -t tmpfs -o size=4m tmpfs "$volume" 2>/dev/null; then
   rm -f "$WINEPREFIX/dosdevices/t:"
   umount "$volume"
 else
-  echo "skipped: the full disk needs a volume of its own, and this machine does not let the test mount one"
+  echo "SKIPPED: a full disk needs a volume of its own, and this machine does not let the test mount one"
 fi
 
 # ---- The installer killed half-way --------------------------------------------
@@ -176,24 +186,26 @@ kill_state() {
       state+="neither "
     fi
   done
-  echo "${state}staging: $(cd "$install_dir" && compgen -G "~orv*" | tr '\n' ' ')"
+  echo "${state}staging: $(cd "$install_dir" && compgen -G "$staging_prefix*" | tr '\n' ' ')"
 }
 
+# The moments of the kills: when each staging file appears, and at delays
+# after Install that reach past the end of the install.
 mid_way=0
-for delay in 0.05 0.1 0.15 0.2 0.25 0.3 0.4 0.5 0.7 1.0; do
+for moment in "${staging_prefix}0.tmp" "${staging_prefix}1.tmp" "${staging_prefix}2.tmp" 0.1 0.2 0.3 0.5 1.0; do
   restore_previous "$install_dir"
   start_copy "$work/setup-large.exe"
   follow_foreground
   xdotool key Return
-  sleep "$delay"
+  if [[ $moment == *.tmp ]]; then wait_for_file "$install_dir/$moment"; else sleep "$moment"; fi
   stop_setup
-  echo "--- killed $delay s after Install: $(kill_state)"
+  echo "--- killed at $moment: $(kill_state)"
   for i in 0 1 2; do
     expect "${member_names[i]} is whole" whole_member "$install_dir" "$i" "${large_members[i]}"
   done
-  if compgen -G "$install_dir/~orv*" >/dev/null; then mid_way=$((mid_way + 1)); fi
+  if compgen -G "$install_dir/$staging_prefix*" >/dev/null; then mid_way=$((mid_way + 1)); fi
 done
-expect "a kill landed while the members were written (staging files left: $mid_way of 10)" test "$mid_way" -gt 0
+expect "a kill landed while the members were written (staging files left: $mid_way of 8)" test "$mid_way" -gt 0
 
 echo "--- the next install after the kills"
 start_copy "$work/setup-large.exe"

@@ -4,7 +4,10 @@
 #include <zlib.h>
 
 #include <functional>
+#include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 #include <random>
 
 #include "PayloadSupport.h"
@@ -127,12 +130,13 @@ TEST(ExtractSetupFiles, NamesTheMembersAsTheProductExpects) {
     EXPECT_STREQ(SetupFiles[2], UninstallerName);
 }
 
-TEST(ExtractSetupFiles, StagingNamesAreTheProductsOwnAndNoLongerThanAMembersName) {
+// A staging file must fit wherever its member fits, and be told apart from
+// the members and from the other staging files.
+TEST(ExtractSetupFiles, StagingNamesAreTheirOwnAndNoLongerThanAMembersName) {
+    std::set<std::string> names(std::begin(SetupFiles), std::end(SetupFiles));
     for (const char* staging : StagingFiles) {
-        const std::string name = staging;
-        EXPECT_EQ(name.rfind("~orv", 0), 0u) << name;
-        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
-        for (const char* member : SetupFiles) EXPECT_LE(name.size(), std::string(member).size()) << name;
+        EXPECT_TRUE(names.insert(staging).second) << staging << " is the name of another file of the install";
+        for (const char* member : SetupFiles) EXPECT_LE(std::strlen(staging), std::strlen(member)) << staging;
     }
 }
 
@@ -264,6 +268,19 @@ BOOL WINAPI WriteUntilDiskFull(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD
     return FALSE;
 }
 
+// A member that another program takes into use while the payload is read:
+// it opens the file at the first write of a staging file, and holds it.
+std::string takenIntoUse;
+HANDLE heldSinceWriting = INVALID_HANDLE_VALUE;
+
+BOOL WINAPI TakeIntoUseWhileWriting(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
+                                    LPOVERLAPPED overlapped) {
+    if (heldSinceWriting == INVALID_HANDLE_VALUE)
+        heldSinceWriting = CreateFileW(platform::Wide(takenIntoUse).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    return ::WriteFile(file, buffer, count, written, overlapped);
+}
+
 // Files whose length the disk cannot hold from the given one on (counted
 // from 0 in the order they are set).
 int reservationsLeft;
@@ -283,7 +300,7 @@ BOOL WINAPI FailFlush(HANDLE) {
 // files would.
 HANDLE WINAPI RefuseStagingFiles(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
-    if (platform::Utf8(name).find("\\~orv") != std::string::npos) {
+    if (platform::Utf8(name).find("\\" STAGING_PREFIX) != std::string::npos) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -358,6 +375,19 @@ TEST(ExtractSetupFiles, AFaultOfTheDiskOrTheFilesLeavesThePreviousInstallationAs
         {"the main program in use", inUse(0), {"EFCreateError", "Cannot create file "}, 0},
         {"the hook library in use", inUse(1), {"EFCreateError", "Cannot create file "}, 1},
         {"the uninstaller in use", inUse(2), {"EFCreateError", "Cannot create file "}, 2},
+        {"the uninstaller taken into use while the payload is read",
+         [](const Destination& dest) {
+             takenIntoUse = dest.File(2);
+             Raised raised;
+             {
+                 platform::ScopedOverride<WriteFn> take(&platform::Services::WriteFile, TakeIntoUseWhileWriting);
+                 raised = Extract(dest.Path());
+             }
+             CloseHandle(heldSinceWriting);
+             heldSinceWriting = INVALID_HANDLE_VALUE;
+             return raised;
+         },
+         {"EFCreateError", "Cannot create file "}, 2},
         {"a read-only hook library",
          [](const Destination& dest) {
              SetFileAttributesW(platform::Wide(dest.File(1)).c_str(), FILE_ATTRIBUTE_READONLY);
