@@ -374,9 +374,21 @@ int Release(const Args& args) {
     return 0;
 }
 
-// The payload resource's identity: RT_RCDATA "SETUPFILES", in the one
-// language the build stores it under.
-const WORD PayloadLanguage = MAKELANGID(LANG_CZECH, SUBLANG_DEFAULT);
+BOOL CALLBACK TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+    *reinterpret_cast<WORD*>(found) = language;
+    return FALSE;
+}
+
+// The language under which a program stores its payload resource (RT_RCDATA
+// "SETUPFILES"); false when it has none.
+bool PayloadLanguage(const std::string& program, WORD& language) {
+    HMODULE module = LoadLibraryExW(Wide(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return false;
+    language = 0xFFFF;
+    EnumResourceLanguagesW(module, RT_RCDATA, L"SETUPFILES", TakeLanguage, reinterpret_cast<LONG_PTR>(&language));
+    FreeLibrary(module);
+    return language != 0xFFFF;
+}
 
 std::string FileBytes(const std::string& path) {
     std::string bytes;
@@ -395,10 +407,12 @@ int ReplacePayload(const Args& args) {
     if (args.size() != 3) return Fail("payload: PROGRAM, STREAM and COPY expected");
     std::string stream = FileBytes(args[1]);
     if (stream.empty()) return Fail("cannot read " + args[1]);
+    WORD language;
+    if (!PayloadLanguage(args[0], language)) return Fail(args[0] + " carries no payload");
     if (!CopyFileW(Wide(args[0]).c_str(), Wide(args[2]).c_str(), FALSE)) return Fail("cannot copy " + args[0]);
     HANDLE update = BeginUpdateResourceW(Wide(args[2]).c_str(), FALSE);
     if (!update) return Fail("cannot update the resources of " + args[2]);
-    const bool replaced = UpdateResourceW(update, RT_RCDATA, L"SETUPFILES", PayloadLanguage, &stream[0],
+    const bool replaced = UpdateResourceW(update, RT_RCDATA, L"SETUPFILES", language, &stream[0],
                                           static_cast<DWORD>(stream.size()));
     if (!EndUpdateResourceW(update, !replaced) || !replaced) return Fail("cannot replace the payload of " + args[2]);
     return 0;

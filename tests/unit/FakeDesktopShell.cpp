@@ -12,12 +12,16 @@ struct ShellState {
     ShellStep failing = ShellStep::None;
     int references = 0;
     std::vector<ShellExecution> executions;
+    std::function<void()> onExecute;
 };
 
-ShellState& State() {
-    static ShellState state;
-    return state;
+// One state for each stand-in in force, the innermost last.
+std::vector<ShellState>& States() {
+    static std::vector<ShellState> states;
+    return states;
 }
+
+ShellState& State() { return States().back(); }
 
 bool Fails(ShellStep step) { return State().failing == step; }
 
@@ -68,6 +72,7 @@ public:
         State().executions.push_back({Text(file), arguments.vt,
                                       directory.vt == VT_BSTR ? Text(directory.bstrVal) : "<not a string>",
                                       operation.vt, show.vt == VT_I4 ? static_cast<int>(show.lVal) : -1});
+        if (State().onExecute) State().onExecute();
         return Fails(ShellStep::Execute) ? E_FAIL : S_OK;
     }
     DISPATCH_NOT_CALLED
@@ -267,10 +272,12 @@ HRESULT WINAPI CreateFakeShellWindows(REFCLSID clsid, LPUNKNOWN outer, DWORD con
 
 FakeDesktopShell::FakeDesktopShell(ShellStep failing)
     : create_(&platform::Services::CoCreateInstance, CreateFakeShellWindows) {
-    State() = ShellState{failing, 0, {}};
+    States().push_back({failing, 0, {}, {}});
 }
 
-FakeDesktopShell::~FakeDesktopShell() { State() = ShellState{}; }
+FakeDesktopShell::~FakeDesktopShell() { States().pop_back(); }
+
+void FakeDesktopShell::OnExecute(std::function<void()> action) { State().onExecute = std::move(action); }
 
 const std::vector<ShellExecution>& FakeDesktopShell::Executions() const { return State().executions; }
 

@@ -7,6 +7,7 @@
 // reference the stand-in hands out is counted.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ struct ShellExecution {
 };
 
 // Answers CoCreateInstance for the shell windows object for its lifetime
-// (other objects are created as usual).
+// (other objects are created as usual); one made inside another's lifetime
+// stands in until it goes, then the other again.
 class FakeDesktopShell {
 public:
     explicit FakeDesktopShell(ShellStep failing = ShellStep::None);
@@ -48,6 +50,8 @@ public:
     FakeDesktopShell& operator=(const FakeDesktopShell&) = delete;
 
     const std::vector<ShellExecution>& Executions() const;
+    // Runs an action at each ShellExecute, as it is received.
+    void OnExecute(std::function<void()> action);
     // References handed out and not released.
     int HeldReferences() const;
 

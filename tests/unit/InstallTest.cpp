@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "FakeDesktopShell.h"
+#include "PayloadSupport.h"
 #include "Product.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
@@ -40,9 +41,7 @@ class InstallTest : public testing::Test {
 protected:
     void SetUp() override {
         ClearProduct();
-        wnd_ = std::make_unique<TSetupWnd>(*Application);
-        wnd_->Show();
-        Application->ProcessMessages();
+        OpenNewWindow();
     }
     void TearDown() override {
         wnd_.reset();
@@ -64,6 +63,14 @@ protected:
     }
 
     bool WindowOpen() const { return IsWindowVisible(wnd_->Handle()); }
+
+    // A setup window, shown, in place of the one before (which an install
+    // closed).
+    void OpenNewWindow() {
+        wnd_ = std::make_unique<TSetupWnd>(*Application);
+        wnd_->Show();
+        Application->ProcessMessages();
+    }
 
     // The values that tell the list of installed programs what is installed
     // in dest, and when (the day Install was pressed, or a day later); the
@@ -220,10 +227,29 @@ TEST_F(InstallTest, StopsAtARefusedValueOfTheInstalledProgramsList) {
     }
 }
 
+TEST_F(InstallTest, TellsTheInstalledSizeInKiBRoundedUp) {
+    const struct {
+        std::size_t sizes[3];
+        const char* estimate;
+    } cases[] = {
+        {{0, 0, 0}, "dword:0"},
+        {{1000, 0, 24}, "dword:1"},
+        {{1000, 24, 1}, "dword:2"},
+    };
+    for (const auto& c : cases) {
+        std::string records;
+        for (std::size_t size : c.sizes) records += Record(MixedBytes(size, 7));
+        FakePayloadResource payload(Compress(records));
+        OpenNewWindow();
+        PressInstall(temp_ / "dest");
+        EXPECT_EQ(RegistryValue(UninstallKey, "EstimatedSize"), c.estimate)
+            << c.sizes[0] << " + " << c.sizes[1] << " + " << c.sizes[2] << " bytes";
+    }
+}
+
 TEST_F(InstallTest, InstallingIntoAnotherFolderRewritesEveryValue) {
     PressInstall(temp_ / "first");
-    wnd_ = std::make_unique<TSetupWnd>(*Application);
-    wnd_->Show();
+    OpenNewWindow();
     PressInstall(temp_ / "second");
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), temp_ / "second");
     EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + temp_ / "second\\" UNINSTALLER_NAME "\"");
@@ -245,7 +271,9 @@ TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {
 TEST_F(InstallTest, LaunchesThroughTheDesktopsShellAfterTheReportWhenTicked) {
     for (bool launch : {true, false}) {
         FakeDesktopShell shell;
-        wnd_ = std::make_unique<TSetupWnd>(*Application);
+        std::size_t reportsBeforeLaunch = 0;
+        shell.OnExecute([&] { reportsBeforeLaunch = boxes_.Calls().size(); });
+        OpenNewWindow();
         wnd_->cbLaunch->SetChecked(launch);
         PressInstall(temp_ / "dest");
         ASSERT_EQ(boxes_.Calls().size(), 1u);
@@ -254,6 +282,7 @@ TEST_F(InstallTest, LaunchesThroughTheDesktopsShellAfterTheReportWhenTicked) {
             ASSERT_EQ(shell.Executions().size(), 1u);
             EXPECT_EQ(shell.Executions()[0].file, "\"" + temp_ / "dest\\" MAIN_EXE_NAME "\"");
             EXPECT_EQ(shell.Executions()[0].show, SW_SHOW);
+            EXPECT_EQ(reportsBeforeLaunch, 1u) << "the product starts after the report";
         } else {
             EXPECT_TRUE(shell.Executions().empty());
         }
