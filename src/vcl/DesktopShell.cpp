@@ -11,8 +11,8 @@ namespace vcl {
 
 namespace {
 
-// A string that COM allocated for its callee (a BSTR), freed when the owner
-// goes.
+// A string in COM's own form (a BSTR), lent to the calls that take one and
+// freed when the owner goes.
 class TBStr {
 public:
     explicit TBStr(const std::string& text) : text_(SysAllocString(platform::Wide(text).c_str())) {}
