@@ -147,18 +147,27 @@ bool DrawsEveryCharacter(const TControl& control) {
 }  // namespace
 
 // The form's face draws what it can; a text with characters it lacks is drawn
-// in a face that has them all.
+// in a face that has them all, and shows in the field: also a name with a
+// combining accent ("Cafe" and U+0301, as some archives write "Café"). Each
+// path in a chooser of its own, which has found no face for another text.
 TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
+    const char* const paths[] = {"C:\\Apps\\Orvantis", "C:\\Zürich", "C:\\Программы", "C:\\山田のアプリ\\Orvantis",
+                                 "C:\\Cafe\u0301\\Orvantis"};
+    for (const char* path : paths) {
+        auto chooser = NewChooser();
+        chooser->Show();
+        // Unfocused, the field shows its text unselected and without a caret.
+        chooser->btOK->SetFocus();
+        chooser->SetPath(path);
+        const std::string face = FaceOf(*chooser->edPath);
+        if (face != FaceOf(*chooser->Label1)) {
+            EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << path << " in " << face;
+        }
+        EXPECT_TRUE(ShowsText(chooser->edPath->Handle())) << path << " in " << face;
+    }
     auto chooser = NewChooser();
     chooser->Show();
     const std::string ownFace = FaceOf(*chooser->Label1);
-    const char* const paths[] = {"C:\\Apps\\Orvantis", "C:\\Zürich", "C:\\Программы", "C:\\山田のアプリ\\Orvantis"};
-    for (const char* path : paths) {
-        chooser->SetPath(path);
-        if (FaceOf(*chooser->edPath) != ownFace) {
-            EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << path << " in " << FaceOf(*chooser->edPath);
-        }
-    }
     chooser->SetPath("C:\\Zürich");
     EXPECT_EQ(FaceOf(*chooser->edPath), ownFace) << "the form's face has every Latin letter";
     chooser->edPath->SetFocus();
