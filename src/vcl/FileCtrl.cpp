@@ -32,8 +32,11 @@ char DriveOf(const std::string& path) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
 }
 
+// Whether two names are one to the file system: the same UTF-16 units, letter
+// case aside. Names that read alike but are written otherwise ("é" as one
+// character or as "e" and a combining accent) are two folders.
 bool SameFileName(const std::string& a, const std::string& b) {
-    return lstrcmpiW(platform::Wide(a).c_str(), platform::Wide(b).c_str()) == 0;
+    return CompareStringOrdinal(platform::Wide(a).c_str(), -1, platform::Wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // Length of the root of a full path: "C:\", or "\\server\share\" on a network.

@@ -89,6 +89,42 @@ TEST_F(FolderChooser, SetPathOpensTheListOnTheExistingPartAndKeepsTheWholePath) 
     }
 }
 
+// Seeded with a path through a folder whose name differs from that of the
+// folder it is on only in how it is written, the chooser opens on the folder
+// of the path: the file system compares names unit by unit, letter case
+// aside, and tells such names apart however alike they read.
+TEST_F(FolderChooser, TellsFoldersApartAsTheFileSystemDoes) {
+    const struct {
+        const char* onFolder;
+        const char* seeded;
+        bool sameFolder;
+    } cases[] = {
+        {"Caf\u00e9", "Cafe\u0301", false},  // "é" as one character, and as "e" and a combining accent
+        {"Cafe\u0301", "Caf\u00e9", false},
+        {"stra\u00dfe", "STRASSE", false},  // "ß", and the letters it is written with in capitals
+        {"\u00c5ngstr\u00f6m", "\u212bngstr\u00f6m", false},  // "Å", and the Angstrom sign
+        {"Caf\u00e9", "CAF\u00c9", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.onFolder) + ", then " + c.seeded);
+        TempDir folders;
+        MakeDirectory(folders / c.onFolder);
+        MakeDirectory(folders / c.onFolder + "\\inside first");
+        if (!c.sameFolder) {
+            ASSERT_TRUE(MakeDirectory(folders / c.seeded)) << "the file system holds both";
+            MakeDirectory(folders / c.seeded + "\\inside second");
+        }
+        auto chooser = NewChooser();
+        chooser->SetPath(folders / c.onFolder);
+        changes = 0;
+        chooser->SetPath(folders / c.seeded);
+        EXPECT_EQ(chooser->edPath->Text(), folders / c.seeded);
+        EXPECT_EQ(chooser->lbDir->Directory(), folders / (c.sameFolder ? c.onFolder : c.seeded));
+        EXPECT_EQ(ListItems(chooser->lbDir->Handle()).back(), c.sameFolder ? "inside first" : "inside second");
+        EXPECT_EQ(changes, c.sameFolder ? 0 : 1);
+    }
+}
+
 TEST_F(FolderChooser, GetPathDropsOneTrailingSeparator) {
     const struct {
         const char* typed;
