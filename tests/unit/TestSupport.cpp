@@ -229,19 +229,13 @@ std::vector<COLORREF> ShownPixels(HWND window, const RECT& area) {
     return pixels;
 }
 
-int DarkPixels(HWND control) {
+bool ShowsText(HWND control) {
     RECT client;
     GetClientRect(control, &client);
     int dark = 0;
     for (COLORREF pixel : ShownPixels(control, client))
         if (pixel != CLR_INVALID && GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128) ++dark;
-    return dark;
-}
-
-bool ShowsText(HWND control) {
-    RECT client;
-    GetClientRect(control, &client);
-    return DarkPixels(control) > client.bottom;
+    return dark > client.bottom;
 }
 
 RECT ChangeDpi(vcl::TForm& form, int dpi) {

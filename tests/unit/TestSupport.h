@@ -121,11 +121,9 @@ struct ControlLayout {
 // The colours of a window's client-area pixels in a rectangle, row by row, as
 // the window shows them once painted.
 std::vector<COLORREF> ShownPixels(HWND window, const RECT& area);
-// How many pixels of a shown control's client area are darker than mid-grey:
-// the letters of its text, on the light background of an edit or a label.
-int DarkPixels(HWND control);
-// Whether a shown control's client area holds letters: more dark pixels than
-// a caret, one pixel wide and as tall as the area, could make.
+// Whether a shown control's client area holds letters: more pixels darker
+// than mid-grey (its text, on the light background of an edit or a label)
+// than a caret, one pixel wide and as tall as the area, could make.
 bool ShowsText(HWND control);
 
 // A DPI change as Windows reports it to a form, with the window rectangle it
