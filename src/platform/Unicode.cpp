@@ -27,4 +27,12 @@ std::string Utf8(const wchar_t* text, std::size_t count) {
     return result;
 }
 
+std::string Composed(const std::string& text) {
+    const WideText units = Wide(text);
+    const int length = static_cast<int>(units.size());
+    std::vector<wchar_t> composed(units.size());
+    const int written = length ? FoldStringW(MAP_PRECOMPOSED, units.c_str(), length, composed.data(), length) : 0;
+    return written > 0 ? Utf8(composed.data(), static_cast<std::size_t>(written)) : text;
+}
+
 }  // namespace platform

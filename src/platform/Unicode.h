@@ -36,4 +36,9 @@ WideText Wide(const std::string& text);
 std::string Utf8(const wchar_t* text);
 std::string Utf8(const wchar_t* text, std::size_t count);
 
+// UTF-8 text with each letter and the combining marks after it written as one
+// character where Unicode has one ("e" and U+0301 as "é"): the same text to a
+// reader, which a face without the marks can draw.
+std::string Composed(const std::string& text);
+
 }  // namespace platform

@@ -79,6 +79,18 @@ void RecordInstallation(const std::string& dest, std::uint64_t installedBytes) {
     registry.WriteInteger("NoRepair", 1);
 }
 
+// Raises when a file that the install writes into dest would have a path past
+// the system's limit: a member (the first is the shortcuts' target, the last
+// the uninstaller that the list of installed programs starts) or a staging
+// file. Asked before anything is written, so that such a destination is
+// refused whole rather than installed half-way, or installed for good with
+// shortcuts cut short and an uninstaller that cannot be started.
+void CheckPathLengths(const std::string& dest) {
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : {SetupFiles[i], StagingFiles[i]})
+            if (!FitsMaxPath(dest + "\\" + name)) throw Exception("Path too long");
+}
+
 // Which shell folder each shortcut box puts a link into, in the order made.
 struct ShortcutChoice {
     TCheckBox* TSetupWnd::*box;
@@ -95,10 +107,11 @@ const ShortcutChoice ShortcutChoices[] = {
 }  // namespace
 
 void TSetupWnd::btInstallClick(TObject*) {
-    // Whatever goes wrong along the folder (an empty path, a missing drive, a
-    // file in the way, no right to create), the user learns one thing: the
-    // folder cannot be used.
+    // Whatever goes wrong along the folder (a path too long for the files it
+    // would hold, an empty path, a missing drive, a file in the way, no right
+    // to create), the user learns one thing: the folder cannot be used.
     try {
+        CheckPathLengths(lbDest->Caption());
         CreateDirPath(lbDest->Caption());
     } catch (...) {
         throw Exception("Invalid destination folder");

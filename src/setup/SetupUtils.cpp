@@ -78,6 +78,12 @@ void CreateDirPath(const std::string& path) {
     }
 }
 
+bool FitsMaxPath(const std::string& path) {
+    const platform::WideText units = platform::Wide(path);
+    const DWORD resolved = GetFullPathNameW(units.c_str(), 0, nullptr, nullptr);
+    return units.size() < MAX_PATH && resolved != 0 && resolved <= MAX_PATH;
+}
+
 std::string GetWindowsDir() {
     wchar_t buffer[MAX_PATH] = {};
     UINT length = platform::services().GetWindowsDirectoryW(buffer, MAX_PATH);

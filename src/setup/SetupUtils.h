@@ -17,6 +17,12 @@ std::string GetExistingDir(const std::string& path);
 // Creates every missing directory along a path, from its second component on.
 void CreateDirPath(const std::string& path);
 
+// Whether a path keeps within the system's limit (MAX_PATH - 1 UTF-16 units)
+// both as written, as the registry and the shortcuts carry it, and as the
+// system resolves it to open the file: against the current directory when
+// relative, with "." and ".." taken out.
+bool FitsMaxPath(const std::string& path);
+
 // The Windows directory; empty when the system cannot tell it.
 std::string GetWindowsDir();
 

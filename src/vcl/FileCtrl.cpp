@@ -32,8 +32,11 @@ char DriveOf(const std::string& path) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
 }
 
+// Whether two names are one to the file system: the same UTF-16 units, letter
+// case aside. Names that read alike but are written otherwise ("é" as one
+// character or as "e" and a combining accent) are two folders.
 bool SameFileName(const std::string& a, const std::string& b) {
-    return lstrcmpiW(platform::Wide(a).c_str(), platform::Wide(b).c_str()) == 0;
+    return CompareStringOrdinal(platform::Wide(a).c_str(), -1, platform::Wide(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // Length of the root of a full path: "C:\", or "\\server\share\" on a network.
@@ -185,10 +188,13 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
                     item.rcItem.top + (itemHeight - form.Scale(GlyphHeight)) / 2, entry.open);
     RECT text = item.rcItem;
     text.left += TextIndent(static_cast<int>(item.itemID));
-    platform::SelectedObject font(item.hDC, Form()->FontFor(entry.name));
+    // Composed, a name with combining accents is drawn in the face of the
+    // names around it, which has the accented letters but not the marks.
+    const std::string shown = platform::Composed(entry.name);
+    platform::SelectedObject font(item.hDC, Form()->FontFor(shown));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextW(item.hDC, platform::Wide(entry.name).c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextW(item.hDC, platform::Wide(shown).c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
     return true;
 }

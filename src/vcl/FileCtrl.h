@@ -27,8 +27,9 @@ public:
     const std::string& Directory() const { return directory_; }
     // Enters a folder, a relative path or a bare drive in the system's sense,
     // then fires OnChange. An empty path or one that names the current folder
-    // by the same text (letter case aside) does nothing. Raises EInOutError
-    // when the folder cannot be entered; the list then keeps its folder.
+    // by the same text (letter case aside, as the file system compares names)
+    // does nothing. Raises EInOutError when the folder cannot be entered; the
+    // list then keeps its folder.
     void SetDirectory(const std::string& path);
     // The upper-case letter of the current folder's drive; 0 on a network path.
     char Drive() const;

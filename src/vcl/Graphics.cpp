@@ -100,6 +100,12 @@ std::vector<platform::WideText> InstalledOutlineFaces() {
     return faces;
 }
 
+// Whether the controls, made for lines of the form's face, show a font's
+// letters: its line is at most half as tall again as the face's.
+bool FitsControls(const TCoveringFont& font, const TCoveringFont& face) {
+    return 2 * font.LineHeight() <= 3 * face.LineHeight();
+}
+
 }  // namespace
 
 TCoveringFont::TCoveringFont(const wchar_t* face, int height) : font_(NewFont(face, height)) {
@@ -109,6 +115,7 @@ TCoveringFont::TCoveringFont(const wchar_t* face, int height) : font_(NewFont(fa
     GetTextMetricsW(screen.Get(), &metrics);
     const int charHeight = height < 0 ? -height : metrics.tmHeight;
     otherBitmap_ = IsBitmap(metrics) && metrics.tmHeight - metrics.tmInternalLeading != charHeight;
+    lineHeight_ = metrics.tmHeight;
     ranges_ = CoveredRanges(screen.Get(), metrics);
 }
 
@@ -133,7 +140,7 @@ HFONT TFormFont::For(const std::string& text) const {
         if (found->Covers(units)) return found->Get();
     for (const platform::WideText& name : InstalledOutlineFaces()) {
         auto candidate = std::make_unique<TCoveringFont>(name.c_str(), height_);
-        if (!candidate->Covers(units)) continue;
+        if (!candidate->Covers(units) || !FitsControls(*candidate, *face_)) continue;
         found_.push_back(std::move(candidate));
         return found_.back()->Get();
     }

@@ -19,10 +19,13 @@ public:
     bool Covers(const platform::WideText& text) const;
     // Whether the system gave a bitmap font of another size than asked for.
     bool IsBitmapOfOtherSize() const { return otherBitmap_; }
+    // The height of a line of the font, in pixels.
+    int LineHeight() const { return lineHeight_; }
 
 private:
     platform::GdiObject<HFONT> font_;
     bool otherBitmap_ = false;
+    int lineHeight_ = 0;
     // The ranges of characters that the font has, first and last.
     std::vector<std::pair<wchar_t, wchar_t>> ranges_;
 };
@@ -31,7 +34,9 @@ private:
 // folder named in Chinese, say): Tahoma, the face that the system's own
 // dialogs use in place of MS Sans Serif, for the scripts it has (Cyrillic,
 // Greek, ...); for others, the first installed face that has every character
-// of the text, as the controls do not all borrow glyphs from linked fonts.
+// of the text, as the controls do not all borrow glyphs from linked fonts, and
+// whose line the controls can show (a mathematical face's line, tall enough
+// for its operators, would set the letters below an edit's or a label's box).
 //
 // A bitmap face has a few sizes only: at any other height (a display scaled
 // to 150 %, say), the outline face of the same design takes its place, rather

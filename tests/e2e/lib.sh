@@ -264,6 +264,19 @@ window_screenshot() {
   window=$(wt xwindow "${3:-$setup_pid}" "$2") && import -window "$window" "$screenshots/$1.png" 2>/dev/null
 }
 
+# shows_text TITLE TEXT [PID]: the control TEXT of the window holds letters on
+# the screen: more pixels of its client area darker than mid-grey than a
+# caret, one pixel wide, could make. (An edit shows its text so only while it
+# has no focus: selected, its text is light on a dark ground.)
+shows_text() {
+  local rect x y w h dark
+  rect=$(wt clientrect "${3:-$setup_pid}" "$1" "$2") || return 1
+  read -r x y w h <<<"$rect"
+  dark=$(import -window root -crop "${w}x$h+$x+$y" png:- 2>/dev/null |
+    convert png:- -colorspace Gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:) || return 1
+  [ "$dark" -gt "$h" ] || { echo "  the control shows $dark dark pixels in ${w}x$h"; return 1; }
+}
+
 # The items of the window's list box, a line each.
 list_items() { wt items "${2:-$setup_pid}" "$1"; }
 

@@ -19,6 +19,8 @@
 //   dump PID TITLE               one line per control: class|text|flags
 //   focus PID TITLE              the text of the control that has the focus
 //   rect PID TITLE TEXT          screen rectangle "x y w h" of the control TEXT
+//   clientrect PID TITLE TEXT    the same of the control's client area, inside
+//                                its border
 //   close PID TITLE              asks the window to close, as its close box does
 //   taskbar-close PID TITLE      asks the window with a taskbar button titled
 //                                TITLE to close, as the taskbar's Close does
@@ -193,11 +195,16 @@ int Dump(HWND top) {
     return 0;
 }
 
-int Rect(HWND top, const std::string& text) {
+int Rect(HWND top, const std::string& text, bool client) {
     for (HWND control : Controls(top)) {
         if (TextOf(control) != text) continue;
         RECT box;
-        GetWindowRect(control, &box);
+        if (client) {
+            GetClientRect(control, &box);
+            MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&box), 2);
+        } else {
+            GetWindowRect(control, &box);
+        }
         std::printf("%ld %ld %ld %ld\n", box.left, box.top, box.right - box.left, box.bottom - box.top);
         return 0;
     }
@@ -258,7 +265,8 @@ int WindowRequest(const std::string& request, const Args& args) {
         Print(focus ? TextOf(focus) : "");
         return 0;
     }
-    if (request == "rect" && args.size() == 3) return Rect(top, args[2]);
+    if (request == "rect" && args.size() == 3) return Rect(top, args[2], false);
+    if (request == "clientrect" && args.size() == 3) return Rect(top, args[2], true);
     if (request == "close") return PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     if (request == "xwindow") {
         std::printf("%lu\n", XWindowOf(top));

@@ -69,6 +69,34 @@ TEST_F(DirectoryList, ListTakesPathsInTheSystemsSenseAndIgnoresItsOwnName) {
     }
 }
 
+// Two folders whose names differ only in how "é" is written, as one
+// character or as "e" and the combining U+0301, are listed apart and drawn
+// alike, in the face of the names around them.
+TEST_F(DirectoryList, DrawsANameWithACombiningAccentAsItsComposedTwin) {
+    MakeDirectory(dir / "Twins");
+    const std::string twins[] = {"Caf\u00e9", "Cafe\u0301"};
+    for (const std::string& name : twins) MakeDirectory(dir / "Twins\\" + name);
+    auto chooser = NewChooser();
+    chooser->Show();
+    chooser->lbDir->SetDirectory(dir / "Twins");
+    const HWND list = chooser->lbDir->Handle();
+    const std::vector<std::string> items = ListItems(list);
+    // The twins are the last two items: both in view.
+    SendMessageW(list, LB_SETTOPINDEX, items.size() - 2, 0);
+    std::vector<COLORREF> drawn[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto index = static_cast<size_t>(std::find(items.begin(), items.end(), twins[i]) - items.begin());
+        ASSERT_LT(index, items.size()) << twins[i] << " is listed";
+        RECT name;
+        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&name));
+        name.left += chooser->lbDir->TextIndent(static_cast<int>(index));
+        drawn[i] = ShownPixels(list, name);
+        EXPECT_NE(std::find(drawn[i].begin(), drawn[i].end(), GetSysColor(COLOR_WINDOWTEXT)), drawn[i].end())
+            << twins[i] << " is drawn";
+    }
+    EXPECT_TRUE(drawn[0] == drawn[1]) << "the twins are drawn alike";
+}
+
 TEST_F(DirectoryList, FolderThatCannotBeEnteredRaisesTheSystemsError) {
     const std::string missingDrive = MissingDrive();
     const struct {

@@ -89,6 +89,42 @@ TEST_F(FolderChooser, SetPathOpensTheListOnTheExistingPartAndKeepsTheWholePath) 
     }
 }
 
+// Seeded with a path through a folder whose name differs from that of the
+// folder it is on only in how it is written, the chooser opens on the folder
+// of the path: the file system compares names unit by unit, letter case
+// aside, and tells such names apart however alike they read.
+TEST_F(FolderChooser, TellsFoldersApartAsTheFileSystemDoes) {
+    const struct {
+        const char* onFolder;
+        const char* seeded;
+        bool sameFolder;
+    } cases[] = {
+        {"Caf\u00e9", "Cafe\u0301", false},  // "é" as one character, and as "e" and a combining accent
+        {"Cafe\u0301", "Caf\u00e9", false},
+        {"stra\u00dfe", "STRASSE", false},  // "ß", and the letters it is written with in capitals
+        {"\u00c5ngstr\u00f6m", "\u212bngstr\u00f6m", false},  // "Å", and the Angstrom sign
+        {"Caf\u00e9", "CAF\u00c9", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.onFolder) + ", then " + c.seeded);
+        TempDir folders;
+        MakeDirectory(folders / c.onFolder);
+        MakeDirectory(folders / c.onFolder + "\\inside first");
+        if (!c.sameFolder) {
+            ASSERT_TRUE(MakeDirectory(folders / c.seeded)) << "the file system holds both";
+            MakeDirectory(folders / c.seeded + "\\inside second");
+        }
+        auto chooser = NewChooser();
+        chooser->SetPath(folders / c.onFolder);
+        changes = 0;
+        chooser->SetPath(folders / c.seeded);
+        EXPECT_EQ(chooser->edPath->Text(), folders / c.seeded);
+        EXPECT_EQ(chooser->lbDir->Directory(), folders / (c.sameFolder ? c.onFolder : c.seeded));
+        EXPECT_EQ(ListItems(chooser->lbDir->Handle()).back(), c.sameFolder ? "inside first" : "inside second");
+        EXPECT_EQ(changes, c.sameFolder ? 0 : 1);
+    }
+}
+
 TEST_F(FolderChooser, GetPathDropsOneTrailingSeparator) {
     const struct {
         const char* typed;
@@ -147,18 +183,27 @@ bool DrawsEveryCharacter(const TControl& control) {
 }  // namespace
 
 // The form's face draws what it can; a text with characters it lacks is drawn
-// in a face that has them all.
+// in a face that has them all, and shows in the field: also a name with a
+// combining accent ("Cafe" and U+0301, as some archives write "Café"). Each
+// path in a chooser of its own, which has found no face for another text.
 TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
+    const char* const paths[] = {"C:\\Apps\\Orvantis", "C:\\Zürich", "C:\\Программы", "C:\\山田のアプリ\\Orvantis",
+                                 "C:\\Cafe\u0301\\Orvantis"};
+    for (const char* path : paths) {
+        auto chooser = NewChooser();
+        chooser->Show();
+        // Unfocused, the field shows its text unselected and without a caret.
+        chooser->btOK->SetFocus();
+        chooser->SetPath(path);
+        const std::string face = FaceOf(*chooser->edPath);
+        if (face != FaceOf(*chooser->Label1)) {
+            EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << path << " in " << face;
+        }
+        EXPECT_TRUE(ShowsText(chooser->edPath->Handle())) << path << " in " << face;
+    }
     auto chooser = NewChooser();
     chooser->Show();
     const std::string ownFace = FaceOf(*chooser->Label1);
-    const char* const paths[] = {"C:\\Apps\\Orvantis", "C:\\Zürich", "C:\\Программы", "C:\\山田のアプリ\\Orvantis"};
-    for (const char* path : paths) {
-        chooser->SetPath(path);
-        if (FaceOf(*chooser->edPath) != ownFace) {
-            EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << path << " in " << FaceOf(*chooser->edPath);
-        }
-    }
     chooser->SetPath("C:\\Zürich");
     EXPECT_EQ(FaceOf(*chooser->edPath), ownFace) << "the form's face has every Latin letter";
     chooser->edPath->SetFocus();

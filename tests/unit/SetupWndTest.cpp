@@ -91,6 +91,19 @@ TEST(SetupWnd, SizesTheNoticeToItsTextAndKeepsTheDestinationFieldFixed) {
     EXPECT_EQ(wnd.lbDest->Caption(), longPath) << "the field holds the whole path";
 }
 
+// The destination shows in whatever face draws it: also a folder named with a
+// combining accent ("Cafe" and U+0301, as some archives write "Café"). Each
+// in a window of its own, which has found no face for another text.
+TEST(SetupWnd, ShowsTheDestinationInAnyScript) {
+    for (const char* dest : {"C:\\Program Files\\" PRODUCT_NAME, "C:\\Программы\\" PRODUCT_NAME,
+                             "C:\\山田のアプリ\\" PRODUCT_NAME, "C:\\Cafe\u0301\\" PRODUCT_NAME}) {
+        TSetupWnd wnd(*Application);
+        wnd.Show();
+        wnd.lbDest->SetCaption(dest);
+        EXPECT_TRUE(ShowsText(wnd.lbDest->Handle())) << dest;
+    }
+}
+
 TEST(SetupWnd, TicksStartupStartMenuAndLaunchButNotDesktop) {
     TSetupWnd wnd(*Application);
     EXPECT_TRUE(wnd.cbStartup->Checked());

@@ -263,6 +263,24 @@ void PressAlt(char letter) {
     vcl::Application->ProcessMessages();
 }
 
+std::vector<COLORREF> ShownPixels(HWND window, const RECT& area) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    platform::WindowDC dc(window);
+    std::vector<COLORREF> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) pixels.push_back(GetPixel(dc.Get(), x, y));
+    return pixels;
+}
+
+bool ShowsText(HWND control) {
+    RECT client;
+    GetClientRect(control, &client);
+    int dark = 0;
+    for (COLORREF pixel : ShownPixels(control, client))
+        if (pixel != CLR_INVALID && GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128) ++dark;
+    return dark > client.bottom;
+}
+
 RECT ChangeDpi(vcl::TForm& form, int dpi) {
     RECT suggested = {40, 30, 40 + MulDiv(form.ClientWidth(), dpi, 96), 30 + MulDiv(form.ClientHeight(), dpi, 96)};
     AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongW(form.Handle(), GWL_STYLE)), FALSE,

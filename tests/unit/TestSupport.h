@@ -136,6 +136,14 @@ struct ControlLayout {
     const char* caption;
 };
 
+// The colours of a window's client-area pixels in a rectangle, row by row, as
+// the window shows them once painted.
+std::vector<COLORREF> ShownPixels(HWND window, const RECT& area);
+// Whether a shown control's client area holds letters: more pixels darker
+// than mid-grey (its text, on the light background of an edit or a label)
+// than a caret, one pixel wide and as tall as the area, could make.
+bool ShowsText(HWND control);
+
 // A DPI change as Windows reports it to a form, with the window rectangle it
 // suggests: the client area scaled, in the frame the window has. Returns that
 // rectangle.
