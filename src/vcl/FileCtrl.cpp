@@ -14,12 +14,6 @@ const int Indent = 8;
 const int GlyphWidth = 14;
 const int DropDownItems = 8;
 
-std::string CurrentDirectory() {
-    wchar_t path[MAX_PATH] = {};
-    platform::services().GetCurrentDirectoryW(MAX_PATH, path);
-    return platform::Utf8(path);
-}
-
 // The system's text for an error code, or a plain one where it has none.
 EInOutError InOutError(DWORD code) {
     std::string message = SysErrorMessage(code);
@@ -101,7 +95,7 @@ DWORD TDirectoryListBox::Style() const {
 
 void TDirectoryListBox::AfterCreate() {
     ApplyItemHeight();
-    directory_ = CurrentDirectory();
+    directory_ = GetCurrentDir();
     Rebuild();
 }
 
@@ -132,7 +126,7 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
     char drive = DriveOf(path);
     if (driveCombo_ && drive && drive != Drive()) driveCombo_->SelectDrive(drive);
     if (!platform::services().SetCurrentDirectoryW(platform::Wide(path).c_str())) throw InOutError(GetLastError());
-    directory_ = CurrentDirectory();
+    directory_ = GetCurrentDir();
     Rebuild();
     if (driveCombo_) driveCombo_->SelectDrive(Drive());
     if (OnChange) OnChange(this);
@@ -215,7 +209,7 @@ void TDriveComboBox::AfterCreate() {
         SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
     FitClosedHeight();
-    SelectDrive(DriveOf(CurrentDirectory()));
+    SelectDrive(DriveOf(GetCurrentDir()));
 }
 
 // The definition gives the closed box's height. The window's height as set
