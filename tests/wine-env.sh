@@ -32,9 +32,13 @@ wine_boot() {
     # of waiting for a manager that never answers.
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
     install_prefix_fonts
-  else
-    "$WINE" wineboot >/dev/null 2>&1 </dev/null
+    # The desktop that a new prefix's first boot starts does not offer its
+    # shell to other programs (the shell windows object); a user's session,
+    # and every later one here, does. Boot once more, as a session would.
+    wine_stop
+    wine_server_start
   fi
+  "$WINE" wineboot >/dev/null 2>&1 </dev/null
 }
 
 wine_stop() {
