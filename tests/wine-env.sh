@@ -24,6 +24,19 @@ wine_server_start() {
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null
 }
 
+# Starts this prefix's persistent server again after wine_stop, waiting while
+# the old one may still hold the prefix, so that the new session has a server
+# of its own that stays until wine_stop.
+wine_server_restart() {
+  local try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    wine_server_start && return
+    sleep 0.5
+  done
+  echo "Cannot start the Wine server of $WINEPREFIX again" >&2
+  return 1
+}
+
 # Starts Wine's services in the prefix, making the prefix first when it is new.
 wine_boot() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -36,7 +49,7 @@ wine_boot() {
     # shell to other programs (the shell windows object); a user's session,
     # and every later one here, does. Boot once more, as a session would.
     wine_stop
-    wine_server_start
+    wine_server_restart
   fi
   "$WINE" wineboot >/dev/null 2>&1 </dev/null
 }

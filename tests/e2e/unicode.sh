@@ -112,8 +112,11 @@ for row in "${rows[@]}"; do
   for folder in Startup "Start Menu" Desktop; do expect_link "$what" "$folder" "$dest"; done
 
   uninstaller=$(unix_path "$dest")/${member_names[2]}
-  start_program uninstall_pid "$(unix_path "$dest")" "$uninstaller" /quiet
-  wait_for_exit "$uninstall_pid"
+  if start_program uninstall_pid "$(unix_path "$dest")" "$uninstaller" /quiet; then
+    wait_for_exit "$uninstall_pid"
+  else
+    exit_status="not started"
+  fi
   expect "$what: the uninstaller ends with exit code 0" equals "$exit_status" 0
   wait_until_absent "$(unix_path "$dest")"
   expect "$what: the uninstaller leaves no product file" absent "$(unix_path "$dest")"
