@@ -285,6 +285,14 @@ destination() {
   window_dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
 }
 
+# The ticks of the setup window's boxes, Startup, Start menu, Desktop and
+# Launch in that order: "x" ticked, "-" not ("xx-x" as the form has them).
+setup_ticks() {
+  window_dump "$setup_title" | awk -F'|' '{ tick[$2] = $3 ~ / checked/ ? "x" : "-" }
+    END { print tick["Add icon to the startup menu"] tick["Add icon to the start menu"] \
+      tick["Add icon to desktop"] tick["Launch the application"] }'
+}
+
 # "PID TITLE" of the window that takes the keyboard input.
 foreground_window() { wt foreground | cut -d' ' -f2-; }
 
@@ -424,6 +432,16 @@ expect_proposed_shortcuts() {
   expect "the Start menu shortcut starts normally" \
     equals "$(link_show_command "$(shell_folder "Start Menu")/$link_name")" 1
   expect "no desktop shortcut" absent "$(shell_folder Desktop)/$link_name"
+}
+
+# Accepts the report of a finished install, then expects the installer to end
+# with exit code 0.
+accept_report() {
+  expect "the report is shown" wait_until window_shows Setup "$report_text"
+  screenshot report
+  press Return
+  wait_for_setup_exit
+  expect "the installer ends with exit code 0" equals "$setup_status" 0
 }
 
 # A fresh setup window and Enter: everything installed with the proposed
