@@ -451,16 +451,19 @@ expect_install_with_enter() {
   expect_enter_installs
 }
 
-# Enter in the setup window, whose destination is the proposed one: as above.
+# expect_enter_installs [DESTINATION]: Enter in the setup window, whose
+# destination is the one given (by default the first install's proposal), with
+# the proposed ticks: as above.
 expect_enter_installs() {
+  local dest=${1:-"C:\\Program Files\\$product_name"}
   press Return
   expect "the report is shown" wait_until window_shows Setup "$report_text" || return
   screenshot report
   press Return
   wait_for_setup_exit
   expect "the installer ends with exit code 0" equals "$setup_status" 0
-  expect_installed_files "$install_dir"
-  expect_recorded "C:\\Program Files\\$product_name"
+  expect_installed_files "$(unix_path "$dest")"
+  expect_recorded "$dest"
   expect_proposed_shortcuts
   expect "the product starts" wait_for_window "$product_name" 0 || return
   expect "the desktop's shell starts it, not the installer" equals "$(wt parent "${member_names[0]}")" explorer.exe
