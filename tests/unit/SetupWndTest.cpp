@@ -321,3 +321,29 @@ TEST_F(SecondRunTest, OpensWithTheFirstProposalWhenTheRegistryCannotBeRead) {
         EXPECT_EQ(TicksOf(wnd), FirstTicks);
     }
 }
+
+namespace {
+
+HRESULT WINAPI NoStartMenu(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
+    if (folder == CSIDL_STARTMENU) return E_FAIL;
+    return SHGetSpecialFolderLocation(owner, folder, list);
+}
+
+}  // namespace
+
+// A shortcut folder that the shell cannot find holds no shortcut: its box is
+// unticked, and the window opens all the same.
+TEST_F(SecondRunTest, LeavesTheBoxOfAFolderNotFoundUnticked) {
+    TempDir temp;
+    PutMainProgram(temp / "installed");
+    RecordInstallDir(temp / "installed");
+    PutLinks({CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
+    platform::ScopedOverride<decltype(&::SHGetSpecialFolderLocation)> noStartMenu(
+        &platform::Services::SHGetSpecialFolderLocation, NoStartMenu);
+    TSetupWnd wnd(*Application);
+    wnd.Show();
+    Application->ProcessMessages();
+    EXPECT_TRUE(IsWindowVisible(wnd.Handle()));
+    EXPECT_EQ(wnd.lbDest->Caption(), temp / "installed");
+    EXPECT_EQ(TicksOf(wnd), (Ticks{true, false, true, true}));
+}
