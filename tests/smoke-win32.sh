@@ -67,15 +67,33 @@ harness_start
 trap 'harness_stop; server_stop' EXIT
 reset_product
 
-# One setup window, as each 32-bit process costs minutes: first a destination
-# whose parent is a file, typed into the folder chooser, refused; then the
-# proposed one, typed back, installed with Enter.
+# An earlier installation, recorded in the 32-bit programs' view of the
+# registry, with the shortcuts that the form ticks anyway; another, in the
+# 64-bit programs' view, that a 32-bit installer must not see.
+found_destination="C:\\Apps32\\$product_name"
+other_view_destination="C:\\Apps64\\$product_name"
+rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
+for i in 0 1 2; do
+  install -D "${payload_members[i]}" "$(unix_path "$found_destination")/${member_names[i]}"
+done
+install -D "${payload_members[0]}" "$(unix_path "$other_view_destination")/${member_names[0]}"
+reg_set "$product_key" InstallDir "$found_destination"
+reg_set "HKLM64\\${product_key#HKLM\\}" InstallDir "$other_view_destination"
+for folder in Startup "Start Menu"; do
+  echo "an earlier shortcut" >"$(shell_folder "$folder")/$link_name"
+done
+
+# One setup window, as each 32-bit process costs minutes: it proposes the
+# earlier installation; then a destination whose parent is a file, typed into
+# the folder chooser, refused; then the proposed one, typed back, installed
+# with Enter.
 step_started=$SECONDS
 blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
 expect "the setup window opens" start_setup || { finish; exit 1; }
 proposed_destination=$(destination)
+expect "the installation recorded in the 32-bit view is proposed" equals "$proposed_destination" "$found_destination"
 if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
    expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination"; then
   press Return
@@ -91,7 +109,8 @@ echo "time: error path checked in $((SECONDS - step_started)) s"
 
 step_started=$SECONDS
 expect "the chooser takes the proposal again" choose_destination "$proposed_destination" &&
-  expect_enter_installs
+  expect_enter_installs "$found_destination"
 echo "time: install checked in $((SECONDS - step_started)) s"
+rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
 echo "time: run took $((SECONDS - run_started)) s"
 finish

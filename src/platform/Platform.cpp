@@ -19,6 +19,8 @@ Services& services() {
         ::LoadResource,
         ::LockResource,
         ::SizeofResource,
+        ::RegOpenKeyExW,
+        ::RegQueryValueExW,
         ::RegCreateKeyExW,
         ::RegSetValueExW,
         ::RegCloseKey,

@@ -37,6 +37,8 @@ struct Services {
     decltype(&::SizeofResource) SizeofResource;
 
     // Registry
+    decltype(&::RegOpenKeyExW) RegOpenKeyExW;
+    decltype(&::RegQueryValueExW) RegQueryValueExW;
     decltype(&::RegCreateKeyExW) RegCreateKeyExW;
     decltype(&::RegSetValueExW) RegSetValueExW;
     decltype(&::RegCloseKey) RegCloseKey;

@@ -1,5 +1,10 @@
 #include "Main.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
 #include "FolderDlgs.h"
 #include "Product.h"
 #include "SetupUtils.h"
@@ -53,6 +58,44 @@ std::string Today() {
     return Format("%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
 }
 
+// Whether two value names are one: the registry tells them apart by their
+// letters alone, whatever their case (the names written here are ASCII).
+bool SameValueName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The product's entry in the list of installed programs, written whole: this
+// installation's values, and then no other. Values that an earlier version
+// wrote and this one does not (a quiet uninstall command, a modify command,
+// naming files that are gone) would mislead whatever reads the entry. They go
+// only after every value of this installation is written, so that the entry
+// never lacks its uninstall command; one that cannot be deleted stays.
+class TUninstallEntry {
+public:
+    explicit TUninstallEntry(TRegistry& registry) : registry_(registry) {}
+
+    void WriteString(const char* name, const std::string& value) {
+        registry_.WriteString(name, value);
+        written_.push_back(name);
+    }
+    void WriteInteger(const char* name, std::uint32_t value) {
+        registry_.WriteInteger(name, value);
+        written_.push_back(name);
+    }
+    void DeleteOtherValues() {
+        for (const std::string& name : registry_.GetValueNames())
+            if (std::none_of(written_.begin(), written_.end(),
+                             [&name](const std::string& own) { return SameValueName(own, name); }))
+                registry_.DeleteValue(name);
+    }
+
+private:
+    TRegistry& registry_;
+    std::vector<std::string> written_;
+};
+
 // Records the installation folder under the product's key and the product in
 // the system's list of installed programs: what it is, who makes it, where it
 // stands, its icon, its size on disk (the members' bytes, in KiB rounded up)
@@ -67,28 +110,58 @@ void RecordInstallation(const std::string& dest, std::uint64_t installedBytes) {
     registry.WriteString("InstallDir", dest);
     registry.CloseKey();
     registry.OpenKey(UninstallRegKey);
-    registry.WriteString("DisplayName", ProductName);
-    registry.WriteString("UninstallString", Quoted(dest + "\\" + UninstallerName));
-    registry.WriteString("DisplayVersion", ProductVersion);
-    registry.WriteString("Publisher", ProductMaker);
-    registry.WriteString("DisplayIcon", dest + "\\" + MainExeName + ",0");
-    registry.WriteString("InstallLocation", dest);
-    registry.WriteInteger("EstimatedSize", static_cast<std::uint32_t>((installedBytes + 1023) / 1024));
-    registry.WriteString("InstallDate", Today());
-    registry.WriteInteger("NoModify", 1);
-    registry.WriteInteger("NoRepair", 1);
+    TUninstallEntry entry(registry);
+    entry.WriteString("DisplayName", ProductName);
+    entry.WriteString("UninstallString", Quoted(dest + "\\" + UninstallerName));
+    entry.WriteString("DisplayVersion", ProductVersion);
+    entry.WriteString("Publisher", ProductMaker);
+    entry.WriteString("DisplayIcon", dest + "\\" + MainExeName + ",0");
+    entry.WriteString("InstallLocation", dest);
+    entry.WriteInteger("EstimatedSize", static_cast<std::uint32_t>((installedBytes + 1023) / 1024));
+    entry.WriteString("InstallDate", Today());
+    entry.WriteInteger("NoModify", 1);
+    entry.WriteInteger("NoRepair", 1);
+    entry.DeleteOtherValues();
 }
 
-// Raises when a file that the install writes into dest would have a path past
-// the system's limit: a member (the first is the shortcuts' target, the last
-// the uninstaller that the list of installed programs starts) or a staging
-// file. Asked before anything is written, so that such a destination is
-// refused whole rather than installed half-way, or installed for good with
-// shortcuts cut short and an uninstaller that cannot be started.
-void CheckPathLengths(const std::string& dest) {
+// Whether every file that the install writes into dest has a path within the
+// system's limit: each member (the first is the shortcuts' target, the last
+// the uninstaller that the list of installed programs starts) and each
+// staging file. An install asks before anything is written, so that a
+// destination too long is refused whole rather than installed half-way, or for
+// good with shortcuts cut short and an uninstaller that cannot be started.
+bool FitsInstalledFiles(const std::string& dest) {
     for (int i = 0; i < 3; ++i)
         for (const char* name : {SetupFiles[i], StagingFiles[i]})
-            if (!FitsMaxPath(dest + "\\" + name)) throw Exception("Path too long");
+            if (!FitsMaxPath(dest + "\\" + name)) return false;
+    return true;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "C:\..." or "\\server\share\...": a path that neither the current directory
+// nor a drive's current folder completes.
+bool IsFullPath(const std::string& path) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive && path[1] == ':' && IsSeparator(path[2]);
+}
+
+// The folder in which the product is installed now, as its install recorded
+// it, so that running the installer again (an upgrade, a repair) replaces that
+// installation rather than making a second one. None when the record cannot be
+// trusted to name a working installation: no key or value, a value that is no
+// text, a path that is not full (its meaning depends on a current directory
+// long gone) or too long for the files an install writes, or a folder that no
+// longer holds the main program.
+std::optional<std::string> InstalledDestination() {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKeyReadOnly(ProductRegKey)) return std::nullopt;
+    const std::optional<std::string> dest = registry.ReadString("InstallDir");
+    if (!dest || !IsFullPath(*dest) || !FitsInstalledFiles(*dest) || !IsFile(*dest + "\\" + MainExeName))
+        return std::nullopt;
+    return dest;
 }
 
 // Which shell folder each shortcut box puts a link into, in the order made.
@@ -111,7 +184,7 @@ void TSetupWnd::btInstallClick(TObject*) {
     // would hold, an empty path, a missing drive, a file in the way, no right
     // to create), the user learns one thing: the folder cannot be used.
     try {
-        CheckPathLengths(lbDest->Caption());
+        if (!FitsInstalledFiles(lbDest->Caption())) throw Exception("Path too long");
         CreateDirPath(lbDest->Caption());
     } catch (...) {
         throw Exception("Invalid destination folder");
@@ -128,10 +201,20 @@ void TSetupWnd::btInstallClick(TObject*) {
     Close();
 }
 
+// Proposes the folder where the product is installed, with the shortcuts it
+// has there now; on a first install, Program Files on the Windows drive and
+// the form's ticks.
 void TSetupWnd::FormCreate(TObject*) {
     SetCaption(Format(Caption().c_str(), ProductName));
     lbNotice->SetCaption(Format(lbNotice->Caption().c_str(), ProductName));
-    lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
+    const std::optional<std::string> installed = InstalledDestination();
+    if (!installed) {
+        lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
+        return;
+    }
+    lbDest->SetCaption(*installed);
+    for (const ShortcutChoice& choice : ShortcutChoices)
+        (this->*choice.box)->SetChecked(SpecialFolderLinkExists(ProductName, choice.folderId));
 }
 
 // Lets the user choose the destination in the folder chooser; the focus goes

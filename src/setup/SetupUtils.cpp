@@ -40,6 +40,10 @@ std::string SpecialFolderPath(int folderId) {
     return platform::Utf8(path, static_cast<size_t>(std::find(path, path + MAX_PATH, L'\0') - path));
 }
 
+std::string SpecialFolderLinkFile(const std::string& name, int folderId) {
+    return SpecialFolderPath(folderId) + "\\" + name + ".lnk";
+}
+
 }  // namespace
 
 std::unique_ptr<TStringList> SplitPath(const std::string& path) {
@@ -78,6 +82,11 @@ void CreateDirPath(const std::string& path) {
     }
 }
 
+bool IsFile(const std::string& path) {
+    DWORD attributes = platform::services().GetFileAttributesW(platform::Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool FitsMaxPath(const std::string& path) {
     const platform::WideText units = platform::Wide(path);
     const DWORD resolved = GetFullPathNameW(units.c_str(), 0, nullptr, nullptr);
@@ -109,6 +118,13 @@ void CreateLink(const std::string& Target, const std::string& LinkFile, const st
 
 void CreateSpecialFolderLink(const std::string& Target, const std::string& Name, int FolderId,
                              bool Minimized) {
-    std::string linkFile = SpecialFolderPath(FolderId) + "\\" + Name + ".lnk";
-    CreateLink(Target, linkFile, Name, Minimized);
+    CreateLink(Target, SpecialFolderLinkFile(Name, FolderId), Name, Minimized);
+}
+
+bool SpecialFolderLinkExists(const std::string& Name, int FolderId) {
+    try {
+        return IsFile(SpecialFolderLinkFile(Name, FolderId));
+    } catch (const Exception&) {
+        return false;
+    }
 }

@@ -17,6 +17,9 @@ std::string GetExistingDir(const std::string& path);
 // Creates every missing directory along a path, from its second component on.
 void CreateDirPath(const std::string& path);
 
+// Whether a path names an existing file (not a directory).
+bool IsFile(const std::string& path);
+
 // Whether a path keeps within the system's limit (MAX_PATH - 1 UTF-16 units)
 // both as written, as the registry and the shortcuts carry it, and as the
 // system resolves it to open the file: against the current directory when
@@ -36,3 +39,7 @@ void CreateLink(const std::string& Target, const std::string& LinkFile, const st
 // shell's special folder FolderId (a CSIDL value).
 void CreateSpecialFolderLink(const std::string& Target, const std::string& Name, int FolderId,
                              bool Minimized);
+
+// Whether a link named Name (".lnk" added) stands in the shell's special
+// folder FolderId; false also when the shell cannot find that folder.
+bool SpecialFolderLinkExists(const std::string& Name, int FolderId);

@@ -16,6 +16,51 @@ bool TRegistry::OpenKey(const std::string& key) {
     return true;
 }
 
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+    CloseKey();
+    HKEY opened = nullptr;
+    if (platform::services().RegOpenKeyExW(root_, platform::Wide(key).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    current_ = opened;
+    return true;
+}
+
+std::optional<std::string> TRegistry::ReadString(const std::string& name) const {
+    if (!current_) return std::nullopt;
+    const platform::WideText valueName = platform::Wide(name);
+    DWORD type = 0, size = 0;
+    if (platform::services().RegQueryValueExW(current_, valueName.c_str(), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    // One unit more than the data, zero: a text stored without its NUL ends too.
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
+    if (platform::services().RegQueryValueExW(current_, valueName.c_str(), nullptr, &type,
+                                              reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    return platform::Utf8(text.data());
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+    std::vector<std::string> names;
+    DWORD count = 0, longest = 0;
+    if (!current_ || RegQueryInfoKeyW(current_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+                                      nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::vector<wchar_t> name(longest + 1);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        if (RegEnumValueW(current_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            names.push_back(platform::Utf8(name.data(), length));
+    }
+    return names;
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+    return current_ && RegDeleteValueW(current_, platform::Wide(name).c_str()) == ERROR_SUCCESS;
+}
+
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
     const platform::WideText data = platform::Wide(value);
     WriteValue(name, REG_SZ, data.c_str(), (data.size() + 1) * sizeof(wchar_t));

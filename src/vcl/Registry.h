@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -21,6 +23,18 @@ public:
     // when missing; any key open before is closed first. False when the key
     // can be neither opened nor created: then no key is open.
     bool OpenKey(const std::string& key);
+    // Opens an existing key beneath the root for reading only; any key open
+    // before is closed first. False when it is missing or cannot be read:
+    // then no key is open. Nothing is created.
+    bool OpenKeyReadOnly(const std::string& key);
+    // The text of a REG_SZ value of the open key, up to its first NUL; none
+    // when no key is open, or the value is missing, of another type, or
+    // cannot be read.
+    std::optional<std::string> ReadString(const std::string& name) const;
+    // The names of the open key's values; none when no key is open.
+    std::vector<std::string> GetValueNames() const;
+    // Deletes a value of the open key; false when it cannot.
+    bool DeleteValue(const std::string& name);
     // Writes a REG_SZ value into the open key; "Failed to set data for '%s'"
     // when that fails or no key is open.
     void WriteString(const std::string& name, const std::string& value);

@@ -10,15 +10,6 @@ desktop=$(shell_folder Desktop)
 proposal="C:\\Program Files\\$product_name"
 main_exe=${member_names[0]}
 
-# Accepts the report, then expects the installer to end with exit code 0.
-accept_report() {
-  expect "the report is shown" window_shows Setup "$report_text"
-  screenshot report
-  press Return
-  wait_for_setup_exit
-  expect "the installer ends with exit code 0" equals "$setup_status" 0
-}
-
 reset_product
 expect_install_with_enter
 

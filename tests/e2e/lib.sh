@@ -285,6 +285,14 @@ destination() {
   window_dump "$setup_title" | awk -F'|' 'found { print $2; exit } $2 == "Destination Folder" { found = 1 }'
 }
 
+# The ticks of the setup window's boxes, Startup, Start menu, Desktop and
+# Launch in that order: "x" ticked, "-" not ("xx-x" as the form has them).
+setup_ticks() {
+  window_dump "$setup_title" | awk -F'|' '{ tick[$2] = $3 ~ / checked/ ? "x" : "-" }
+    END { print tick["Add icon to the startup menu"] tick["Add icon to the start menu"] \
+      tick["Add icon to desktop"] tick["Launch the application"] }'
+}
+
 # "PID TITLE" of the window that takes the keyboard input.
 foreground_window() { wt foreground | cut -d' ' -f2-; }
 
@@ -426,6 +434,16 @@ expect_proposed_shortcuts() {
   expect "no desktop shortcut" absent "$(shell_folder Desktop)/$link_name"
 }
 
+# Accepts the report of a finished install, then expects the installer to end
+# with exit code 0.
+accept_report() {
+  expect "the report is shown" wait_until window_shows Setup "$report_text"
+  screenshot report
+  press Return
+  wait_for_setup_exit
+  expect "the installer ends with exit code 0" equals "$setup_status" 0
+}
+
 # A fresh setup window and Enter: everything installed with the proposed
 # settings, the report accepted, the product started and closed again.
 expect_install_with_enter() {
@@ -433,16 +451,19 @@ expect_install_with_enter() {
   expect_enter_installs
 }
 
-# Enter in the setup window, whose destination is the proposed one: as above.
+# expect_enter_installs [DESTINATION]: Enter in the setup window, whose
+# destination is the one given (by default the first install's proposal), with
+# the proposed ticks: as above.
 expect_enter_installs() {
+  local dest=${1:-"C:\\Program Files\\$product_name"}
   press Return
   expect "the report is shown" wait_until window_shows Setup "$report_text" || return
   screenshot report
   press Return
   wait_for_setup_exit
   expect "the installer ends with exit code 0" equals "$setup_status" 0
-  expect_installed_files "$install_dir"
-  expect_recorded "C:\\Program Files\\$product_name"
+  expect_installed_files "$(unix_path "$dest")"
+  expect_recorded "$dest"
   expect_proposed_shortcuts
   expect "the product starts" wait_for_window "$product_name" 0 || return
   expect "the desktop's shell starts it, not the installer" equals "$(wt parent "${member_names[0]}")" explorer.exe

@@ -34,7 +34,8 @@
 //                                it has no key for: a WM_CHAR per UTF-16 unit
 //   reg KEY NAME                 a string value (KEY begins HKLM\ or HKCU\; the
 //                                32-bit programs' view when the environment
-//                                has WINTOOL_REGISTRY_VIEW=32)
+//                                has WINTOOL_REGISTRY_VIEW=32; HKLM64\ is the
+//                                64-bit programs' view in any case)
 //   regdword KEY NAME            a REG_DWORD value, in decimal
 //   regkey KEY                   status 0 when the key exists
 //   regset KEY NAME VALUE        writes a string value, creating the key
@@ -435,11 +436,13 @@ REGSAM RegistryView() {
     return lstrcmpW(view, L"32") == 0 ? KEY_WOW64_32KEY : 0;
 }
 
-// The root and the rest of a key path such as "HKLM\Software\X".
-bool SplitKey(const std::string& path, HKEY& root, std::wstring& key) {
+// The root, the view and the rest of a key path such as "HKLM\Software\X";
+// "HKLM64\..." is the 64-bit programs' view whatever the tool's.
+bool SplitKey(const std::string& path, HKEY& root, std::wstring& key, REGSAM& view) {
     size_t separator = path.find('\\');
     std::string name = path.substr(0, separator);
-    root = name == "HKLM" ? HKEY_LOCAL_MACHINE : name == "HKCU" ? HKEY_CURRENT_USER : nullptr;
+    root = name == "HKLM" || name == "HKLM64" ? HKEY_LOCAL_MACHINE : name == "HKCU" ? HKEY_CURRENT_USER : nullptr;
+    view = name == "HKLM64" ? KEY_WOW64_64KEY : RegistryView();
     key = separator == std::string::npos ? L"" : Wide(path.substr(separator + 1));
     return root != nullptr;
 }
@@ -451,8 +454,9 @@ public:
     OpenKey(const std::string& path, REGSAM access, bool create = false) {
         HKEY root;
         std::wstring key;
-        if (!SplitKey(path, root, key)) return;
-        access |= RegistryView();
+        REGSAM view;
+        if (!SplitKey(path, root, key, view)) return;
+        access |= view;
         result_ = create ? RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr)
                          : RegOpenKeyExW(root, key.c_str(), 0, access, &key_);
     }
@@ -512,13 +516,14 @@ int SetRegistryValue(const Args& args) {
 int DeleteRegistryKey(const Args& args) {
     HKEY root;
     std::wstring path;
-    if (args.size() != 1 || !SplitKey(args[0], root, path) || path.empty()) return Fail("regdelete: KEY expected");
+    REGSAM view;
+    if (args.size() != 1 || !SplitKey(args[0], root, path, view) || path.empty()) return Fail("regdelete: KEY expected");
     {
         OpenKey key(args[0], KEY_ALL_ACCESS);
         if (!key.Opened()) return 1;
         RegDeleteTreeW(key.Get(), nullptr);
     }
-    return RegDeleteKeyExW(root, path.c_str(), RegistryView(), 0) == ERROR_SUCCESS
+    return RegDeleteKeyExW(root, path.c_str(), view, 0) == ERROR_SUCCESS
                ? 0
                : Fail("regdelete: cannot delete " + args[0]);
 }

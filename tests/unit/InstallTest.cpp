@@ -3,7 +3,6 @@
 // system would have to refuse, and for starting the product.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "FakeDesktopShell.h"
@@ -28,20 +27,6 @@ std::string RegistryValue(const char* key, const char* name) {
 }
 
 std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
-
-// A path of the given length in UTF-16 units: below base, folders of "山"
-// (three bytes each in UTF-8), each short enough for a Unix file name.
-std::string PathOfLength(const std::string& base, std::size_t units) {
-    std::string path = base;
-    for (std::size_t length = platform::Wide(base).size(); length < units;) {
-        const std::size_t left = units - length;
-        const std::size_t name = left <= 81 ? left - 1 : std::min<std::size_t>(80, left - 3);
-        path += "\\";
-        for (std::size_t i = 0; i < name; ++i) path += "山";
-        length += name + 1;
-    }
-    return path;
-}
 
 // Today's local date as yyyymmdd.
 std::string Today() {
@@ -269,6 +254,42 @@ TEST_F(InstallTest, InstallingIntoAnotherFolderRewritesEveryValue) {
     EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), temp_ / "second");
     EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + temp_ / "second\\" UNINSTALLER_NAME "\"");
     ExpectListedAsInstalled(temp_ / "second");
+}
+
+namespace {
+
+void SetValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY opened;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(opened, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(opened);
+}
+
+void SetText(const char* key, const char* name, const std::string& text) {
+    SetValue(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+}  // namespace
+
+// An earlier version's entry may hold values that this one does not write:
+// commands naming files that are gone, an old size. After the install the
+// entry holds this installation's values alone (a name written in another
+// case is the same value, and stays); the product's own key keeps the others.
+TEST_F(InstallTest, WritesTheEntryWholeOverAnEarlierVersionsValues) {
+    SetText(UninstallKey, "QuietUninstallString", "\"C:\\Old\\unins000.exe\" /SILENT");
+    SetText(UninstallKey, "ModifyPath", "\"C:\\Old\\setup.exe\" /modify");
+    const DWORD oldSize = 999999;
+    SetValue(UninstallKey, "EstimatedSize", REG_DWORD, &oldSize, sizeof oldSize);
+    SetText(UninstallKey, "displayname", "Orvantis 1.0");
+    SetText(ProductKey, "Language", "en");
+    PressInstall(temp_ / "dest");
+    EXPECT_EQ(RegistryValueNames(HKEY_LOCAL_MACHINE, UninstallKey),
+              (std::vector<std::string>{"DISPLAYICON", "DISPLAYNAME", "DISPLAYVERSION", "ESTIMATEDSIZE", "INSTALLDATE",
+                                        "INSTALLLOCATION", "NOMODIFY", "NOREPAIR", "PUBLISHER", "UNINSTALLSTRING"}));
+    EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), PRODUCT_NAME);
+    ExpectListedAsInstalled(temp_ / "dest");
+    EXPECT_EQ(RegistryValue(ProductKey, "Language"), "en");
 }
 
 TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {

@@ -106,3 +106,37 @@ TEST_F(RegistryTest, FailsToWriteWhenTheKeyCannotBeOpenedOrTheWriteIsRefused) {
     EXPECT_EQ(RaisedBy([&] { registry.WriteInteger("EstimatedSize", 1); }),
               (Raised{"Exception", "Failed to set data for 'EstimatedSize'"}));
 }
+
+// What another program stored is read as it stands: a text without its
+// terminating NUL, or with a NUL inside (read up to it); anything but a text
+// reads as none, as does a value or key that is not there.
+TEST_F(RegistryTest, ReadsTextValuesHoweverTheyWereStored) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, platform::Wide(TestKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t text[] = L"C:\\Εφαρμογές\0rest";
+    const DWORD number = 7;
+    RegSetValueExW(key, L"Whole", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 13 * sizeof(wchar_t));
+    RegSetValueExW(key, L"Unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 12 * sizeof(wchar_t));
+    RegSetValueExW(key, L"Inner NUL", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+    RegSetValueExW(key, L"Empty", 0, REG_SZ, nullptr, 0);
+    RegSetValueExW(key, L"Expandable", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text), 13 * sizeof(wchar_t));
+    RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.ReadString("Whole"), std::nullopt) << "no key open";
+    EXPECT_FALSE(registry.OpenKeyReadOnly("Software\\SetupTests\\Missing"));
+    EXPECT_FALSE(registry.HasOpenKey()) << "nothing is created";
+    ASSERT_TRUE(registry.OpenKeyReadOnly(TestKey));
+    const std::optional<std::string> expected = "C:\\Εφαρμογές";
+    EXPECT_EQ(registry.ReadString("Whole"), expected);
+    EXPECT_EQ(registry.ReadString("Unterminated"), expected);
+    EXPECT_EQ(registry.ReadString("Inner NUL"), expected);
+    EXPECT_EQ(registry.ReadString("Empty"), std::optional<std::string>(""));
+    EXPECT_EQ(registry.ReadString("Expandable"), std::nullopt);
+    EXPECT_EQ(registry.ReadString("Number"), std::nullopt);
+    EXPECT_EQ(registry.ReadString("Missing"), std::nullopt);
+}

@@ -1,10 +1,14 @@
 // The setup window as it is built and first shown.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Product.h"
 #include "Layouts.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
+#include "setup/SetupUtils.h"
 #include "vcl/Application.h"
 
 using namespace testing_support;
@@ -45,7 +49,29 @@ TEST(SetupWnd, LeavesTheTaskbarButtonToTheApplicationsWindowTitledSetup) {
     EXPECT_FALSE(GetWindowLongA(wnd.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 }
 
-TEST(SetupWnd, ProposesProgramFilesOnTheWindowsDrive) {
+namespace {
+
+const char* const ProductKey = PRODUCT_REG_KEY;
+const int ShortcutFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
+
+std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
+
+// A machine without the product: no record of it, no shortcut of its name.
+void RemoveProduct() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, ProductKey);
+    for (int folderId : ShortcutFolders) DeleteFileW(platform::Wide(LinkIn(folderId)).c_str());
+}
+
+// The window's proposal and ticks start from a machine without the product.
+class FirstRunTest : public testing::Test {
+protected:
+    void SetUp() override { RemoveProduct(); }
+    void TearDown() override { RemoveProduct(); }
+};
+
+}  // namespace
+
+TEST_F(FirstRunTest, ProposesProgramFilesOnTheWindowsDrive) {
     const struct {
         const char* windowsDir;
         const char* proposal;
@@ -104,7 +130,7 @@ TEST(SetupWnd, ShowsTheDestinationInAnyScript) {
     }
 }
 
-TEST(SetupWnd, TicksStartupStartMenuAndLaunchButNotDesktop) {
+TEST_F(FirstRunTest, TicksStartupStartMenuAndLaunchButNotDesktop) {
     TSetupWnd wnd(*Application);
     EXPECT_TRUE(wnd.cbStartup->Checked());
     EXPECT_TRUE(wnd.cbStart->Checked());
@@ -151,4 +177,173 @@ TEST(SetupWnd, LaysItselfOutAgainWhenItsDpiChanges) {
         EXPECT_TRUE(EqualRect(&frame, &suggested)) << "the window takes the rectangle suggested";
     }
     EXPECT_EQ(FontOf(*wnd.cbLaunch), designFont) << "back at 96 pixels per inch as at the start";
+}
+
+// Started again where the product is installed (an upgrade, a repair), the
+// window proposes that installation's folder and its shortcuts as they are.
+namespace {
+
+struct Ticks {
+    bool startup, start, desktop, launch;
+};
+
+bool operator==(const Ticks& a, const Ticks& b) {
+    return a.startup == b.startup && a.start == b.start && a.desktop == b.desktop && a.launch == b.launch;
+}
+
+std::ostream& operator<<(std::ostream& out, const Ticks& ticks) {
+    return out << "startup " << ticks.startup << ", start menu " << ticks.start << ", desktop " << ticks.desktop
+               << ", launch " << ticks.launch;
+}
+
+Ticks TicksOf(const TSetupWnd& wnd) {
+    return {wnd.cbStartup->Checked(), wnd.cbStart->Checked(), wnd.cbDesktop->Checked(), wnd.cbLaunch->Checked()};
+}
+
+const char* const FirstProposal = "C:\\Program Files\\" PRODUCT_NAME;
+const Ticks FirstTicks = {true, true, false, true};
+
+// Writes a value under the product's key, creating the key.
+void RecordValue(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::Wide(ProductKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void RecordInstallDir(const std::string& dest, DWORD type = REG_SZ) {
+    const platform::WideText text = platform::Wide(dest);
+    RecordValue(L"InstallDir", type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+// The product's folder with its main program in it, as an install leaves it.
+void PutMainProgram(const std::string& dest) {
+    CreateDirPath(dest);
+    WriteBytes(dest + "\\" MAIN_EXE_NAME, "MZ");
+}
+
+void PutLinks(const std::vector<int>& folderIds) {
+    for (int folderId : folderIds) WriteBytes(LinkIn(folderId), "a shortcut");
+}
+
+using SecondRunTest = FirstRunTest;
+
+LSTATUS WINAPI RefuseOpen(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY) { return ERROR_ACCESS_DENIED; }
+
+LSTATUS WINAPI RefuseQuery(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_ACCESS_DENIED; }
+
+}  // namespace
+
+TEST_F(SecondRunTest, ProposesTheInstalledFolderAsRecordedWithTheShortcutsItHas) {
+    TempDir temp;
+    const struct {
+        std::string dest;
+        std::vector<int> links;
+        Ticks ticks;
+    } cases[] = {
+        {temp / "Apps\\Orv 2", {}, {false, false, false, true}},
+        {temp / "Apps\\Orv 2", {CSIDL_STARTUP}, {true, false, false, true}},
+        {temp / "Apps\\Orv 2", {CSIDL_DESKTOP}, {false, false, true, true}},
+        {temp / "Apps\\Orv 2", {CSIDL_STARTMENU, CSIDL_DESKTOP}, {false, true, true, true}},
+        {temp / "Εφαρμογές\\" PRODUCT_NAME, {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}, {true, true, true, true}},
+        {temp / "trailing\\", {CSIDL_STARTUP, CSIDL_STARTMENU}, {true, true, false, true}},
+        {temp / "slashes/" PRODUCT_NAME, {CSIDL_STARTUP, CSIDL_STARTMENU}, {true, true, false, true}},
+    };
+    for (const auto& c : cases) {
+        RemoveProduct();
+        PutMainProgram(c.dest);
+        RecordInstallDir(c.dest);
+        PutLinks(c.links);
+        TSetupWnd wnd(*Application);
+        EXPECT_EQ(wnd.lbDest->Caption(), c.dest);
+        EXPECT_EQ(TicksOf(wnd), c.ticks) << c.dest << " with " << c.links.size() << " shortcuts";
+    }
+}
+
+// Whatever is recorded, only a full path whose folder holds the main program
+// now names an installation; every shortcut is there, to show that the ticks
+// are the form's all the same.
+TEST_F(SecondRunTest, ProposesProgramFilesWhenTheRecordNamesNoWorkingInstallation) {
+    TempDir temp;
+    CurrentDirectoryGuard restore;
+    EnterDirectory(temp.Path());
+    const std::string installed = temp / "installed", tooLong = PathOfLength(temp / "long", 246);
+    PutMainProgram(installed);
+    PutMainProgram(temp / "Orv");
+    PutMainProgram(tooLong);
+    CreateDirPath(temp / "no program");
+    CreateDirPath(temp / "program is a folder\\" MAIN_EXE_NAME);
+    const DWORD number = 1;
+    const struct {
+        const char* name;
+        std::function<void()> record;
+    } cases[] = {
+        {"no key", [] {}},
+        {"no InstallDir", [&] { RecordValue(L"Version", REG_DWORD, &number, sizeof number); }},
+        {"an expandable text", [&] { RecordInstallDir(installed, REG_EXPAND_SZ); }},
+        {"a number", [&] { RecordValue(L"InstallDir", REG_DWORD, &number, sizeof number); }},
+        {"an empty text", [] { RecordInstallDir(""); }},
+        {"a relative path", [] { RecordInstallDir("Orv"); }},
+        {"a path relative to a drive's folder", [] { RecordInstallDir("C:Orv"); }},
+        {"a path too long for the uninstaller", [&] { RecordInstallDir(tooLong); }},
+        {"a folder that is gone", [&] { RecordInstallDir(temp / "gone"); }},
+        {"a folder without the main program", [&] { RecordInstallDir(temp / "no program"); }},
+        {"a folder in the main program's place", [&] { RecordInstallDir(temp / "program is a folder"); }},
+    };
+    ASSERT_TRUE(FileExists(tooLong + "\\" MAIN_EXE_NAME)) << "the main program's own path fits";
+    for (const auto& c : cases) {
+        RemoveProduct();
+        c.record();
+        PutLinks({CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
+        TSetupWnd wnd(*Application);
+        EXPECT_EQ(wnd.lbDest->Caption(), FirstProposal) << c.name;
+        EXPECT_EQ(TicksOf(wnd), FirstTicks) << c.name;
+    }
+}
+
+TEST_F(SecondRunTest, OpensWithTheFirstProposalWhenTheRegistryCannotBeRead) {
+    TempDir temp;
+    PutMainProgram(temp / "installed");
+    RecordInstallDir(temp / "installed");
+    PutLinks({CSIDL_DESKTOP});
+    for (bool openRefused : {true, false}) {
+        platform::ScopedOverride<decltype(&::RegOpenKeyExW)> open(
+            &platform::Services::RegOpenKeyExW, openRefused ? RefuseOpen : platform::services().RegOpenKeyExW);
+        platform::ScopedOverride<decltype(&::RegQueryValueExW)> query(
+            &platform::Services::RegQueryValueExW, openRefused ? platform::services().RegQueryValueExW : RefuseQuery);
+        TSetupWnd wnd(*Application);
+        wnd.Show();
+        Application->ProcessMessages();
+        EXPECT_TRUE(IsWindowVisible(wnd.Handle()));
+        EXPECT_EQ(wnd.lbDest->Caption(), FirstProposal) << (openRefused ? "key refused" : "value refused");
+        EXPECT_EQ(TicksOf(wnd), FirstTicks);
+    }
+}
+
+namespace {
+
+HRESULT WINAPI NoStartMenu(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
+    if (folder == CSIDL_STARTMENU) return E_FAIL;
+    return SHGetSpecialFolderLocation(owner, folder, list);
+}
+
+}  // namespace
+
+// A shortcut folder that the shell cannot find holds no shortcut: its box is
+// unticked, and the window opens all the same.
+TEST_F(SecondRunTest, LeavesTheBoxOfAFolderNotFoundUnticked) {
+    TempDir temp;
+    PutMainProgram(temp / "installed");
+    RecordInstallDir(temp / "installed");
+    PutLinks({CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
+    platform::ScopedOverride<decltype(&::SHGetSpecialFolderLocation)> noStartMenu(
+        &platform::Services::SHGetSpecialFolderLocation, NoStartMenu);
+    TSetupWnd wnd(*Application);
+    wnd.Show();
+    Application->ProcessMessages();
+    EXPECT_TRUE(IsWindowVisible(wnd.Handle()));
+    EXPECT_EQ(wnd.lbDest->Caption(), temp / "installed");
+    EXPECT_EQ(TicksOf(wnd), (Ticks{true, false, true, true}));
 }

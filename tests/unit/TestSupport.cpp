@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
@@ -114,6 +115,18 @@ void RemoveTree(const std::string& path) {
     RemoveDirectoryW(Wide(path).c_str());
 }
 
+std::string PathOfLength(const std::string& base, std::size_t units) {
+    std::string path = base;
+    for (std::size_t length = platform::Wide(base).size(); length < units;) {
+        const std::size_t left = units - length;
+        const std::size_t name = left <= 81 ? left - 1 : std::min<std::size_t>(80, left - 3);
+        path += "\\";
+        for (std::size_t i = 0; i < name; ++i) path += "山";
+        length += name + 1;
+    }
+    return path;
+}
+
 std::string ShellFolder(int folderId) {
     wchar_t path[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, path);
@@ -146,6 +159,22 @@ std::string RegistryValue(HKEY root, const std::string& key, const char* name) {
         return "dword:" + std::to_string(number);
     }
     return type == REG_SZ ? platform::Utf8(data) : "<neither REG_SZ nor REG_DWORD>";
+}
+
+std::vector<std::string> RegistryValueNames(HKEY root, const std::string& key) {
+    std::vector<std::string> names;
+    HKEY opened;
+    if (RegOpenKeyExW(root, Wide(key).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return names;
+    wchar_t name[16384];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name / sizeof name[0];
+        if (RegEnumValueW(opened, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        CharUpperBuffW(name, length);
+        names.push_back(platform::Utf8(name, length));
+    }
+    RegCloseKey(opened);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 namespace {

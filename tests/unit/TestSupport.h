@@ -55,6 +55,10 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// A path of the given length in UTF-16 units: below base, folders of "山"
+// (three bytes each in UTF-8), each short enough for a Unix file name.
+std::string PathOfLength(const std::string& base, std::size_t units);
+
 // The path of a shell special folder (a CSIDL value) as it stands now.
 std::string ShellFolder(int folderId);
 
@@ -66,6 +70,9 @@ std::string LinkTarget(const std::string& linkFile);
 // "dword:" and the number in decimal; "<missing>" when there is none, and
 // "<neither REG_SZ nor REG_DWORD>" for another type.
 std::string RegistryValue(HKEY root, const std::string& key, const char* name);
+// The names of a key's values, in upper case (the registry ignores the case of
+// names) and sorted.
+std::vector<std::string> RegistryValueNames(HKEY root, const std::string& key);
 
 // What an action raised: the error's kind (its class name), its message and,
 // for the kinds that carry one, its code. Nothing raised is the kind
