@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ zlib1g-dev googletest python3 dpkg-dev
   g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64
-  wine64 fonts-wine fonts-wqy-microhei xvfb xauth xdotool imagemagick x11-utils
+  wine64 fonts-wine fonts-wqy-microhei fonts-noto-core xvfb xauth xdotool imagemagick x11-utils
   osslsigncode openssl
 )
 # The 32-bit smoke run: Wine's i386 loader, run under qemu-user. Installed

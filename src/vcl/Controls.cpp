@@ -80,7 +80,7 @@ void TControl::CreateHandle(int id) {
 }
 
 void TControl::ApplyFont() {
-    const HFONT font = form_->FontFor(Caption());
+    const HFONT font = form_->Font().For(Caption());
     if (reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)) != font)
         SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }

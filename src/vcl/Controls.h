@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FormReader.h"
+#include "Graphics.h"
 #include "platform/Platform.h"
 
 namespace vcl {
@@ -30,8 +31,8 @@ public:
     // The form's control of that name; raises EFormError when there is none.
     virtual TControl& FindControl(const std::string& name) const = 0;
     virtual void SetModalResult(int result) = 0;
-    // The font that draws a text of the form's controls.
-    virtual HFONT FontFor(const std::string& text) const = 0;
+    // The fonts that draw the texts of the form's controls.
+    virtual const TFormFont& Font() const = 0;
     // A length of the form's definition, laid out for 96 pixels per inch, in
     // pixels at the form's DPI.
     virtual int Scale(int length) const = 0;

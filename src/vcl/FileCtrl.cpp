@@ -185,10 +185,9 @@ bool TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     // Composed, a name with combining accents is drawn in the face of the
     // names around it, which has the accented letters but not the marks.
     const std::string shown = platform::Composed(entry.name);
-    platform::SelectedObject font(item.hDC, Form()->FontFor(shown));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextW(item.hDC, platform::Wide(shown).c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    form.Font().Draw(item.hDC, text, shown, DT_VCENTER | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
     return true;
 }

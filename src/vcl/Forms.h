@@ -50,7 +50,7 @@ public:
     int ClientHeight() const { return clientHeight_; }
 
     TControl& FindControl(const std::string& name) const override;
-    HFONT FontFor(const std::string& text) const override { return font_->For(text); }
+    const TFormFont& Font() const override { return *font_; }
     int Scale(int length) const override { return MulDiv(length, dpi_, DesignDpi); }
     int Dpi() const { return dpi_; }
     TNotifyEvent EventHandler(const std::string& name) const override;

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Unicode.h"
 
@@ -106,7 +107,86 @@ bool FitsControls(const TCoveringFont& font, const TCoveringFont& face) {
     return 2 * font.LineHeight() <= 3 * face.LineHeight();
 }
 
+bool IsCombiningMark(wchar_t unit) {
+    WORD type = 0;
+    return GetStringTypeW(CT_CTYPE3, &unit, 1, &type) && (type & C3_NONSPACING);
+}
+
+// The end of the character at first and the combining marks after it.
+const wchar_t* ClusterEnd(const wchar_t* first, const wchar_t* last) {
+    const wchar_t* end = first + 1;
+    while (end < last && IsCombiningMark(*end)) ++end;
+    return end;
+}
+
+// How far from first, character by character, a face has the text (or,
+// with had false, lacks it).
+const wchar_t* Span(const TCoverage& coverage, const wchar_t* first, const wchar_t* last, bool had = true) {
+    while (first < last) {
+        const wchar_t* next = ClusterEnd(first, last);
+        if (coverage.HasAll(first, next) != had) break;
+        first = next;
+    }
+    return first;
+}
+
+void Append(std::vector<TTextRun>& runs, const TCoveringFont& font, std::size_t start, std::size_t end) {
+    if (!runs.empty() && runs.back().font == &font)
+        runs.back().length = end - runs.back().start;
+    else
+        runs.push_back({&font, start, end - start});
+}
+
+// The line that every part of a text shares: the tallest part above the base
+// line and the deepest below it.
+struct Line {
+    int ascent;
+    int height;
+};
+
+Line LineOf(const std::vector<TTextRun>& runs, const TCoveringFont& face) {
+    int ascent = face.Ascent(), descent = face.LineHeight() - face.Ascent();
+    for (const TTextRun& run : runs) {
+        ascent = std::max(ascent, run.font->Ascent());
+        descent = std::max(descent, run.font->LineHeight() - run.font->Ascent());
+    }
+    return {ascent, ascent + descent};
+}
+
+int RunWidth(HDC dc, const platform::WideText& text, const TTextRun& run, UINT format) {
+    platform::SelectedObject font(dc, run.font->Get());
+    RECT box = {0, 0, 0, 0};
+    DrawTextW(dc, text.c_str() + run.start, static_cast<int>(run.length), &box,
+              DT_CALCRECT | DT_SINGLELINE | (format & DT_NOPREFIX));
+    return box.right;
+}
+
+// A device context's drawing kept inside a box for a scope.
+class ClippedTo {
+public:
+    ClippedTo(HDC dc, const RECT& box) : dc_(dc), saved_(SaveDC(dc)) {
+        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+    }
+    ~ClippedTo() { RestoreDC(dc_, saved_); }
+    ClippedTo(const ClippedTo&) = delete;
+    ClippedTo& operator=(const ClippedTo&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
 }  // namespace
+
+bool TCoverage::Has(wchar_t unit) const {
+    if (unit >= 0xD800 && unit <= 0xDFFF) return true;
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [unit](const std::pair<wchar_t, wchar_t>& range) { return unit >= range.first && unit <= range.second; });
+}
+
+bool TCoverage::HasAll(const wchar_t* first, const wchar_t* last) const {
+    return std::all_of(first, last, [this](wchar_t unit) { return Has(unit); });
+}
 
 TCoveringFont::TCoveringFont(const wchar_t* face, int height) : font_(NewFont(face, height)) {
     platform::WindowDC screen(nullptr);
@@ -116,35 +196,119 @@ TCoveringFont::TCoveringFont(const wchar_t* face, int height) : font_(NewFont(fa
     const int charHeight = height < 0 ? -height : metrics.tmHeight;
     otherBitmap_ = IsBitmap(metrics) && metrics.tmHeight - metrics.tmInternalLeading != charHeight;
     lineHeight_ = metrics.tmHeight;
-    ranges_ = CoveredRanges(screen.Get(), metrics);
+    ascent_ = metrics.tmAscent;
+    coverage_ = TCoverage(CoveredRanges(screen.Get(), metrics));
 }
 
-// A character beyond the 16-bit range (a surrogate pair) is listed by no
-// font's glyph set: the font is judged by the text's other characters.
-bool TCoveringFont::Covers(const platform::WideText& text) const {
-    return std::all_of(text.c_str(), text.c_str() + text.size(), [this](wchar_t c) {
-        if (c >= 0xD800 && c <= 0xDFFF) return true;
-        return std::any_of(ranges_.begin(), ranges_.end(),
-                           [c](const std::pair<wchar_t, wchar_t>& range) { return c >= range.first && c <= range.second; });
-    });
-}
+// An installed face that fits the controls: its name and what it has.
+struct TFormFont::TInstalledFace {
+    platform::WideText name;
+    TCoverage coverage;
+};
 
 TFormFont::TFormFont(const std::string& face, int height)
     : height_(height), face_(FaceAtHeight(face, height)), fallback_(FallbackFace, height) {}
 
+TFormFont::~TFormFont() = default;
+
 HFONT TFormFont::For(const std::string& text) const {
     const platform::WideText units = platform::Wide(text);
-    if (face_->Covers(units)) return face_->Get();
-    if (fallback_.Covers(units)) return fallback_.Get();
-    for (const auto& found : found_)
-        if (found->Covers(units)) return found->Get();
-    for (const platform::WideText& name : InstalledOutlineFaces()) {
-        auto candidate = std::make_unique<TCoveringFont>(name.c_str(), height_);
-        if (!candidate->Covers(units) || !FitsControls(*candidate, *face_)) continue;
-        found_.push_back(std::move(candidate));
-        return found_.back()->Get();
+    const wchar_t* const first = units.c_str();
+    const wchar_t* const last = first + units.size();
+    if (face_->Coverage().HasAll(first, last)) return face_->Get();
+    if (const TCoveringFont* whole = FaceCovering(first, last)) return whole->Get();
+    std::vector<wchar_t> lacking;
+    std::copy_if(first, last, std::back_inserter(lacking), [this](wchar_t unit) { return !face_->Coverage().Has(unit); });
+    const TCoveringFont* rest = FaceCovering(lacking.data(), lacking.data() + lacking.size());
+    return (rest ? *rest : fallback_).Get();
+}
+
+std::vector<TTextRun> TFormFont::Runs(const platform::WideText& text) const {
+    const wchar_t* const first = text.c_str();
+    const wchar_t* const last = first + text.size();
+    std::vector<TTextRun> runs;
+    for (const wchar_t* at = first; at < last;) {
+        const wchar_t* end = Span(face_->Coverage(), at, last);
+        const TCoveringFont* font = face_.get();
+        if (*at == L' ' && !runs.empty() && runs.back().font->Coverage().Has(L' ')) {
+            // Words of another script keep the spacing of their own face.
+            font = runs.back().font;
+            end = at + 1;
+        } else if (end == at) {
+            // A face for what the form's face lacks from here; where no face
+            // has the next character, it is drawn as Tahoma draws it.
+            font = &FaceReaching(at, Span(face_->Coverage(), at, last, false), &end);
+            if (end == at) end = ClusterEnd(at, last);
+        }
+        Append(runs, *font, static_cast<std::size_t>(at - first), static_cast<std::size_t>(end - first));
+        at = end;
     }
-    return fallback_.Get();
+    return runs;
+}
+
+void TFormFont::Draw(HDC dc, const RECT& box, const std::string& text, UINT format) const {
+    const platform::WideText units = platform::Wide(text);
+    const std::vector<TTextRun> runs = Runs(units);
+    const Line line = LineOf(runs, *face_);
+    const int top = (format & DT_VCENTER) ? box.top + (box.bottom - box.top - line.height) / 2 : box.top;
+    ClippedTo clip(dc, box);
+    int left = box.left;
+    for (const TTextRun& run : runs) {
+        platform::SelectedObject font(dc, run.font->Get());
+        RECT place = {left, top + line.ascent - run.font->Ascent(), box.right, box.bottom};
+        DrawTextW(dc, units.c_str() + run.start, static_cast<int>(run.length), &place,
+                  DT_SINGLELINE | DT_NOCLIP | (format & DT_NOPREFIX));
+        left += RunWidth(dc, units, run, format);
+    }
+}
+
+SIZE TFormFont::Extent(HDC dc, const std::string& text, UINT format) const {
+    const platform::WideText units = platform::Wide(text);
+    const std::vector<TTextRun> runs = Runs(units);
+    SIZE extent = {0, LineOf(runs, *face_).height};
+    for (const TTextRun& run : runs) extent.cx += RunWidth(dc, units, run, format);
+    return extent;
+}
+
+const TCoveringFont& TFormFont::FaceReaching(const wchar_t* first, const wchar_t* last,
+                                             const wchar_t** reached) const {
+    const TCoveringFont* best = &fallback_;
+    *reached = Span(fallback_.Coverage(), first, last);
+    for (const auto& found : found_) {
+        const wchar_t* reach = Span(found->Coverage(), first, last);
+        if (reach > *reached) {
+            best = found.get();
+            *reached = reach;
+        }
+    }
+    if (*reached == last) return *best;
+    const TInstalledFace* bestInstalled = nullptr;
+    for (const TInstalledFace& installed : InstalledFaces()) {
+        const wchar_t* reach = Span(installed.coverage, first, last);
+        if (reach > *reached) {
+            bestInstalled = &installed;
+            *reached = reach;
+        }
+    }
+    if (!bestInstalled) return *best;
+    found_.push_back(std::make_unique<TCoveringFont>(bestInstalled->name.c_str(), height_));
+    return *found_.back();
+}
+
+const TCoveringFont* TFormFont::FaceCovering(const wchar_t* first, const wchar_t* last) const {
+    const wchar_t* reached = first;
+    const TCoveringFont& font = FaceReaching(first, last, &reached);
+    return reached == last ? &font : nullptr;
+}
+
+const std::vector<TFormFont::TInstalledFace>& TFormFont::InstalledFaces() const {
+    if (installed_) return *installed_;
+    installed_ = std::make_unique<std::vector<TInstalledFace>>();
+    for (const platform::WideText& name : InstalledOutlineFaces()) {
+        const TCoveringFont candidate(name.c_str(), height_);
+        if (FitsControls(candidate, *face_)) installed_->push_back({name, candidate.Coverage()});
+    }
+    return *installed_;
 }
 
 }  // namespace vcl

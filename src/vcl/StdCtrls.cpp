@@ -11,19 +11,28 @@ void TLabel::SetProperty(const std::string& name, const FormValue& value) {
     else TControl::SetProperty(name, value);
 }
 
-DWORD TLabel::Style() const { return SS_LEFTNOWORDWRAP | (showAccelChar_ ? 0 : SS_NOPREFIX); }
+bool TLabel::DrawItem(const DRAWITEMSTRUCT& item) {
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
+    Form()->Font().Draw(item.hDC, item.rcItem, Caption(), TextFormat());
+    return true;
+}
+
+void TLabel::TextChanged() {
+    FitToText();
+    if (Handle()) InvalidateRect(Handle(), nullptr, TRUE);
+}
 
 void TLabel::FitToText() {
     if (!autoSize_ || !Handle()) return;
-    std::string text = Caption();
-    RECT box = {0, 0, 0, 0};
+    const std::string text = Caption();
+    SIZE extent;
     {
         platform::WindowDC dc(Handle());
-        platform::SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
-        DrawTextW(dc.Get(), platform::Wide(text.empty() ? " " : text).c_str(), -1, &box,
-                  DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
+        extent = Form()->Font().Extent(dc.Get(), text, TextFormat());
     }
-    SetPixelSize(text.empty() ? 0 : box.right, box.bottom);
+    SetPixelSize(extent.cx, extent.cy);
 }
 
 void TButton::SetProperty(const std::string& name, const FormValue& value) {
@@ -83,12 +92,13 @@ namespace {
 // The group box's own window procedure, kept to pass on what it does not forward.
 const wchar_t* const GroupBoxProcProperty = L"vcl.GroupBoxProc";
 
-// Notifications and colour requests of the controls inside a group box go
-// on to the form, as they would from controls placed on it directly.
+// Notifications, colour and drawing requests of the controls inside a group
+// box go on to the form, as they would from controls placed on it directly.
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto original = reinterpret_cast<WNDPROC>(GetPropW(window, GroupBoxProcProperty));
     switch (message) {
     case WM_COMMAND:
+    case WM_DRAWITEM:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:

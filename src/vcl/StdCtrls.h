@@ -6,22 +6,27 @@
 
 namespace vcl {
 
+// A text that the label draws itself, each part in a face that has it (a
+// path with a folder named in Hindi: the Latin letters in the form's face,
+// the Devanagari in a face of that script).
 class TLabel : public TControl {
 public:
     void SetProperty(const std::string& name, const FormValue& value) override;
     bool CanFocus() const override { return false; }
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
 
 protected:
     const wchar_t* WindowClass() const override { return L"STATIC"; }
-    DWORD Style() const override;
+    DWORD Style() const override { return SS_OWNERDRAW; }
     void AfterCreate() override { FitToText(); }
-    void TextChanged() override { FitToText(); }
+    void TextChanged() override;
     void DpiChanged() override {
         TControl::DpiChanged();
         FitToText();
     }
 
 private:
+    UINT TextFormat() const { return showAccelChar_ ? 0 : DT_NOPREFIX; }
     void FitToText();
     bool autoSize_ = true;
     bool showAccelChar_ = true;

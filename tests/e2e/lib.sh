@@ -277,6 +277,12 @@ shows_text() {
   [ "$dark" -gt "$h" ] || { echo "  the control shows $dark dark pixels in ${w}x$h"; return 1; }
 }
 
+# shows_drawn TITLE TEXT FACE NAME [PID]: the control TEXT of the window shows
+# NAME on the screen as FACE draws it at the forms' font height (8 points at
+# 96 pixels per inch): its letters, not another face's boxes or bars, nor
+# only the background.
+shows_drawn() { wt drawn "${5:-$setup_pid}" "$1" "$2" "$3" -11 "$4"; }
+
 # The items of the window's list box, a line each.
 list_items() { wt items "${2:-$setup_pid}" "$1"; }
 

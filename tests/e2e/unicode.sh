@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Users and folders named in any script. Each row is a new prefix made for a
 # user of its name, and an install into a destination typed into the folder
-# chooser: the path field and the setup window showing it, the files, the
-# registry values, the shortcuts and what they start, the chooser showing the
-# folder again, and the product's uninstaller; or, for a destination too long
-# for the files it would hold, the refusal with nothing made. Then two folders
-# whose names differ only in how an accent is written.
+# chooser: the path field and the setup window showing it (for a folder named
+# in a script whose faces lack the Latin letters, the name drawn in such a
+# face), the files, the registry values, the shortcuts and what they start,
+# the chooser showing the folder again, and the product's uninstaller; or, for
+# a destination too long for the files it would hold, the refusal with
+# nothing made. Then two folders whose names differ only in how an accent is
+# written.
 source "$(dirname "$0")/lib.sh"
 harness_start
 chooser="Choose Folder"
@@ -30,7 +32,15 @@ cjk_folder=$(printf '山%.0s' {1..80})
 at_limit="C:\\$cjk_folder\\$cjk_folder\\$cjk_folder"
 past_limit="$at_limit山"
 
-#     user|destination typed into the chooser|installs or refused
+# The faces that draw folder names in Devanagari and Thai here
+# (fonts-noto-core) have no Latin letters. Wine's edit control draws a
+# Devanagari name after a backslash in Uniscribe's fallback face for the script
+# whatever face it is given (bench/uniscribe-fallback.sh shows it), so its
+# row checks the setup window's drawing of the name, not the path field's.
+#
+#     user|destination typed into the chooser|installs or refused|the face
+#     that draws the parent folder's name|the controls checked to draw it so:
+#     "path" (the chooser's path field), "label" (the setup window's)
 rows=(
   "Anna|C:\\Apps\\$product_name|installs"
   "Łukasz|C:\\Apps\\$product_name|installs"
@@ -40,6 +50,8 @@ rows=(
   "Łukasz|C:\\山田のアプリ\\$product_name|installs"
   "Anna|$long_cyrillic|installs"
   "Anna|C:\\$cafe_decomposed\\$product_name|installs"
+  "Anna|C:\\हिन्दी ऐप\\$product_name|installs|Noto Sans Devanagari|label"
+  "Anna|C:\\โปรแกรม ไทย\\$product_name|installs|Noto Sans Thai|path label"
   "Anna|$at_limit|installs"
   "Anna|$past_limit|refused"
 )
@@ -57,7 +69,7 @@ expect_link() {
 
 row_number=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r user dest outcome <<<"$row"
+  IFS='|' read -r user dest outcome face drawn_in <<<"$row"
   row_number=$((row_number + 1))
   what="user $user, destination $dest"
   units=$(($(printf '%s' "$dest" | iconv -f UTF-8 -t UTF-16LE | wc -c) / 2))
@@ -65,6 +77,7 @@ for row in "${rows[@]}"; do
   use_fresh_prefix "$rows_dir/$row_number" "$user"
   # The parent folder exists, so that the chooser shows it.
   parent=$(unix_path "${dest%\\*}")
+  name=$(basename "$parent")
   mkdir -p "$parent"
   start_setup
   expect "$what: the chooser takes the typed folder" choose_destination "$dest"
@@ -78,10 +91,16 @@ for row in "${rows[@]}"; do
   # Unfocused, the path field shows its text unselected; Enter presses OK.
   press Tab
   expect "$what: the path field shows the folder" shows_text "$chooser" "$dest"
+  if [[ " $drawn_in " == *" path "* ]]; then
+    expect "$what: the path field draws $name in $face" shows_drawn "$chooser" "$dest" "$face" "$name"
+  fi
   press Return
   wait_for_no_window "$chooser"
   expect "$what: OK keeps the folder" equals "$(destination)" "$dest"
   expect "$what: the setup window shows the folder" shows_text "$setup_title" "$dest"
+  if [[ " $drawn_in " == *" label "* ]]; then
+    expect "$what: the setup window draws $name in $face" shows_drawn "$setup_title" "$dest" "$face" "$name"
+  fi
 
   click_control "$setup_title" "Add icon to desktop"
   press Return

@@ -21,6 +21,12 @@
 //   rect PID TITLE TEXT          screen rectangle "x y w h" of the control TEXT
 //   clientrect PID TITLE TEXT    the same of the control's client area, inside
 //                                its border
+//   drawn PID TITLE TEXT FACE HEIGHT NAME
+//                                status 0 when the screen shows NAME in the
+//                                client area of the control TEXT as the face
+//                                FACE draws it at that font height (a
+//                                CreateFont height): its letters, not boxes
+//                                or bars
 //   close PID TITLE              asks the window to close, as its close box does
 //   taskbar-close PID TITLE      asks the window with a taskbar button titled
 //                                TITLE to close, as the taskbar's Close does
@@ -58,9 +64,12 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "DrawnText.h"
 
 namespace {
 
@@ -212,6 +221,24 @@ int Rect(HWND top, const std::string& text, bool client) {
     return Fail("no control with the text " + text);
 }
 
+int Drawn(HWND top, const std::string& text, const std::string& face, int height, const std::string& name) {
+    for (HWND control : Controls(top)) {
+        if (TextOf(control) != text) continue;
+        RECT client;
+        GetClientRect(control, &client);
+        MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        HDC screen = GetDC(nullptr);
+        const drawn_text::Picture shown = drawn_text::Capture(screen, client);
+        ReleaseDC(nullptr, screen);
+        HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(face).c_str());
+        const drawn_text::Picture letters = drawn_text::Render(font, Wide(name));
+        DeleteObject(font);
+        return drawn_text::Holds(shown, letters) ? 0 : Fail(text + " does not show " + name + " in " + face);
+    }
+    return Fail("no control with the text " + text);
+}
+
 int Items(HWND top) {
     for (HWND control : Controls(top)) {
         if (ClassOf(control) != "ListBox") continue;
@@ -268,6 +295,7 @@ int WindowRequest(const std::string& request, const Args& args) {
     }
     if (request == "rect" && args.size() == 3) return Rect(top, args[2], false);
     if (request == "clientrect" && args.size() == 3) return Rect(top, args[2], true);
+    if (request == "drawn" && args.size() == 6) return Drawn(top, args[2], args[3], std::atoi(args[4].c_str()), args[5]);
     if (request == "close") return PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     if (request == "xwindow") {
         std::printf("%lu\n", XWindowOf(top));

@@ -97,6 +97,28 @@ TEST_F(DirectoryList, DrawsANameWithACombiningAccentAsItsComposedTwin) {
     EXPECT_TRUE(drawn[0] == drawn[1]) << "the twins are drawn alike";
 }
 
+// A folder named in any script is listed in a face that has its letters:
+// also one named in a script whose faces have no Latin letters (Devanagari,
+// Thai). Short names, whole in the room that the list leaves them here.
+TEST_F(DirectoryList, DrawsEachNameInAFaceThatHasItsLetters) {
+    const std::string names[] = {"Папки", "山田", "हिन्दी ऐप", "โปรแกรม"};
+    MakeDirectory(dir / "Scripts");
+    for (const std::string& name : names) MakeDirectory(dir / "Scripts\\" + name);
+    auto chooser = NewChooser();
+    chooser->Show();
+    chooser->lbDir->SetDirectory(dir / "Scripts");
+    const HWND list = chooser->lbDir->Handle();
+    const std::vector<std::string> items = ListItems(list);
+    for (const std::string& name : names) {
+        const auto index = static_cast<size_t>(std::find(items.begin(), items.end(), name) - items.begin());
+        ASSERT_LT(index, items.size()) << name << " is listed";
+        SendMessageW(list, LB_SETTOPINDEX, index, 0);
+        RECT item;
+        SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+        EXPECT_TRUE(ShowsTextIn(list, item, chooser->Font().For(name), name)) << name;
+    }
+}
+
 TEST_F(DirectoryList, FolderThatCannotBeEnteredRaisesTheSystemsError) {
     const std::string missingDrive = MissingDrive();
     const struct {

@@ -170,25 +170,32 @@ HFONT FontOf(const TControl& control) { return ControlFont(control.Handle()); }
 
 std::string FaceOf(const TControl& control) { return platform::Utf8(ControlLogFont(control.Handle()).lfFaceName); }
 
-// Whether the control's font has a glyph for each character of its text.
-bool DrawsEveryCharacter(const TControl& control) {
-    const platform::WideText text = platform::Wide(control.Caption());
+// Whether the control's font has a glyph for each character of its text
+// beyond ASCII, which the form's face has: the system draws those the font
+// lacks (the Latin letters of a path, beside a face of another script's) from
+// its own fallback faces.
+bool DrawsEveryCharacterBeyondAscii(const TControl& control) {
+    std::vector<wchar_t> text;
+    for (wchar_t unit : std::wstring(platform::Wide(control.Caption()).c_str()))
+        if (unit > 0x7F) text.push_back(unit);
     std::vector<WORD> glyphs(text.size());
     platform::WindowDC dc(control.Handle());
     platform::SelectedObject font(dc.Get(), FontOf(control));
-    GetGlyphIndicesW(dc.Get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    GetGlyphIndicesW(dc.Get(), text.data(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
     return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
 }
 
 }  // namespace
 
 // The form's face draws what it can; a text with characters it lacks is drawn
-// in a face that has them all, and shows in the field: also a name with a
-// combining accent ("Cafe" and U+0301, as some archives write "Café"). Each
+// in a face that has them, and shows in the field: also a name with a
+// combining accent ("Cafe" and U+0301, as some archives write "Café"), and
+// names in scripts whose faces have no Latin letters (Devanagari, Thai). Each
 // path in a chooser of its own, which has found no face for another text.
 TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
-    const char* const paths[] = {"C:\\Apps\\Orvantis", "C:\\Zürich", "C:\\Программы", "C:\\山田のアプリ\\Orvantis",
-                                 "C:\\Cafe\u0301\\Orvantis"};
+    const char* const paths[] = {"C:\\Apps\\Orvantis",         "C:\\Zürich",   "C:\\Программы",
+                                 "C:\\山田のアプリ\\Orvantis",    "C:\\Cafe\u0301\\Orvantis", "C:\\हिन्दी ऐप",
+                                 "C:\\โปรแกรม ไทย\\Orvantis"};
     for (const char* path : paths) {
         auto chooser = NewChooser();
         chooser->Show();
@@ -197,7 +204,7 @@ TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
         chooser->SetPath(path);
         const std::string face = FaceOf(*chooser->edPath);
         if (face != FaceOf(*chooser->Label1)) {
-            EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << path << " in " << face;
+            EXPECT_TRUE(DrawsEveryCharacterBeyondAscii(*chooser->edPath)) << path << " in " << face;
         }
         EXPECT_TRUE(ShowsText(chooser->edPath->Handle())) << path << " in " << face;
     }
@@ -212,7 +219,7 @@ TEST_F(FolderChooser, DrawsEachPathInAFaceThatHasItsCharacters) {
     Application->ProcessMessages();
     EXPECT_EQ(chooser->edPath->Text(), "C:\\Zürich\\山");
     EXPECT_NE(FaceOf(*chooser->edPath), ownFace) << "as the user types";
-    EXPECT_TRUE(DrawsEveryCharacter(*chooser->edPath)) << "as the user types";
+    EXPECT_TRUE(DrawsEveryCharacterBeyondAscii(*chooser->edPath)) << "as the user types";
 }
 
 // A face found for one script stays while another is found for a second: the
@@ -221,12 +228,12 @@ TEST_F(FolderChooser, KeepsEveryFaceItFoundForOtherScripts) {
     auto chooser = NewChooser();
     chooser->SetPath("C:\\山田のアプリ");
     const HFONT pathFont = FontOf(*chooser->edPath);
-    const HFONT georgianFont = chooser->FontFor("ქართული");
+    const HFONT georgianFont = chooser->Font().For("ქართული");
     ASSERT_NE(georgianFont, pathFont) << "the installed fonts give the two scripts one face";
-    ASSERT_NE(georgianFont, chooser->FontFor("Программы")) << "Georgian letters need a face found for them";
+    ASSERT_NE(georgianFont, chooser->Font().For("Программы")) << "Georgian letters need a face found for them";
     LOGFONTW font = {};
     EXPECT_NE(GetObjectW(pathFont, sizeof font, &font), 0) << "the path field's font is still a font";
-    EXPECT_EQ(FontOf(*chooser->edPath), chooser->FontFor("C:\\山田のアプリ"));
+    EXPECT_EQ(FontOf(*chooser->edPath), chooser->Font().For("C:\\山田のアプリ"));
 }
 
 // Moved to a display of another DPI, the chooser lays itself out again: its

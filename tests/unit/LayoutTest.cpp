@@ -23,7 +23,7 @@ namespace {
 const char* const Proposal = "C:\\Program Files\\" PRODUCT_NAME;
 
 // How much of each listed folder name the list cuts off, in pixels: the name
-// in the font it is drawn with, against the room its item leaves it.
+// in the fonts it is drawn with, against the room its item leaves it.
 std::vector<int> CutOffNames(TFolderDlg& chooser) {
     const HWND list = chooser.lbDir->Handle();
     std::vector<int> cuts;
@@ -32,11 +32,9 @@ std::vector<int> CutOffNames(TFolderDlg& chooser) {
         RECT item;
         SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
         platform::WindowDC dc(list);
-        platform::SelectedObject font(dc.Get(), chooser.FontFor(names[i]));
-        RECT text = {0, 0, 0, 0};
-        DrawTextW(dc.Get(), platform::Wide(names[i]).c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        const int width = chooser.Font().Extent(dc.Get(), names[i], DT_NOPREFIX).cx;
         const int room = item.right - item.left - chooser.lbDir->TextIndent(static_cast<int>(i));
-        cuts.push_back(text.right > room ? text.right - room : 0);
+        cuts.push_back(width > room ? width - room : 0);
     }
     return cuts;
 }

@@ -117,16 +117,29 @@ TEST(SetupWnd, SizesTheNoticeToItsTextAndKeepsTheDestinationFieldFixed) {
     EXPECT_EQ(wnd.lbDest->Caption(), longPath) << "the field holds the whole path";
 }
 
-// The destination shows in whatever face draws it: also a folder named with a
-// combining accent ("Cafe" and U+0301, as some archives write "Café"). Each
-// in a window of its own, which has found no face for another text.
+// The destination shows in whatever faces draw it: also a folder named with a
+// combining accent ("Cafe" and U+0301, as some archives write "Café"), and
+// folders named in scripts whose faces have no Latin letters (Devanagari,
+// Thai): the name stands in the face that has it, beside the path's Latin
+// letters. Each in a window of its own, which has found no face for another
+// text.
 TEST(SetupWnd, ShowsTheDestinationInAnyScript) {
-    for (const char* dest : {"C:\\Program Files\\" PRODUCT_NAME, "C:\\Программы\\" PRODUCT_NAME,
-                             "C:\\山田のアプリ\\" PRODUCT_NAME, "C:\\Cafe\u0301\\" PRODUCT_NAME}) {
+    const struct {
+        std::string folder;
+        bool inOneFace;
+    } folders[] = {{"Program Files", true}, {"Программы", true},  {"山田のアプリ", true},
+                   {"Cafe\u0301", false},   {"हिन्दी ऐप", true}, {"โปรแกรม ไทย", true}};
+    for (const auto& folder : folders) {
+        const std::string dest = "C:\\" + folder.folder + "\\" PRODUCT_NAME;
         TSetupWnd wnd(*Application);
         wnd.Show();
         wnd.lbDest->SetCaption(dest);
-        EXPECT_TRUE(ShowsText(wnd.lbDest->Handle())) << dest;
+        const HWND label = wnd.lbDest->Handle();
+        EXPECT_TRUE(ShowsText(label)) << dest;
+        if (!folder.inOneFace) continue;
+        RECT client;
+        GetClientRect(label, &client);
+        EXPECT_TRUE(ShowsTextIn(label, client, wnd.Font().For(folder.folder), folder.folder)) << dest;
     }
 }
 

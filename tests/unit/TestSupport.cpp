@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "DrawnText.h"
 #include "platform/Handles.h"
 #include "vcl/Application.h"
 #include "vcl/ComObj.h"
@@ -308,6 +309,14 @@ bool ShowsText(HWND control) {
     for (COLORREF pixel : ShownPixels(control, client))
         if (pixel != CLR_INVALID && GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128) ++dark;
     return dark > client.bottom;
+}
+
+bool ShowsTextIn(HWND window, const RECT& area, HFONT font, const std::string& text) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    platform::WindowDC dc(window);
+    const platform::WideText units = platform::Wide(text);
+    return drawn_text::Holds(drawn_text::Capture(dc.Get(), area),
+                             drawn_text::Render(font, std::wstring(units.c_str(), units.size())));
 }
 
 RECT ChangeDpi(vcl::TForm& form, int dpi) {

@@ -151,6 +151,10 @@ std::vector<COLORREF> ShownPixels(HWND window, const RECT& area);
 // than a caret, one pixel wide and as tall as the area, could make.
 bool ShowsText(HWND control);
 
+// Whether a shown window's pixels in the area hold the text as the font draws
+// it (drawn_text::Holds): its letters, not another face's boxes or bars.
+bool ShowsTextIn(HWND window, const RECT& area, HFONT font, const std::string& text);
+
 // A DPI change as Windows reports it to a form, with the window rectangle it
 // suggests: the client area scaled, in the frame the window has. Returns that
 // rectangle.
