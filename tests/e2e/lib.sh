@@ -61,8 +61,8 @@ harness_start() {
 
 # use_fresh_prefix DIR USER: goes on in a new prefix in the folder DIR, made
 # for a user of that name, with a HOME of its own (the 64-bit route). The
-# prefix that the harness made before is stopped; the build's is left as the
-# run that started it wants it.
+# prefix that the harness made before is stopped, and deleted unless a check
+# has failed; the build's is left as the run that started it wants it.
 use_fresh_prefix() {
   harness_stop
   rm -rf "$1"
@@ -91,6 +91,9 @@ harness_stop() {
   fi
   if [ -n "${fresh_prefix:-}" ]; then
     wine_stop
+    # A prefix takes over a gigabyte: kept only while a check has failed, to
+    # look into.
+    [ "$failed" -ne 0 ] || rm -rf "$fresh_prefix"
     fresh_prefix=""
   fi
 }
