@@ -95,11 +95,9 @@ public:
 
     const std::string& Target() const { return target_; }
 
-    // Deletes the staging and backup files that a killed earlier run left.
-    void ClearLeftovers() const {
-        Delete(stagingPath_);
-        Delete(backupPath_);
-    }
+    // Deletes the backup that a killed earlier run left. (Its staging file is
+    // written anew, or deleted at the end.)
+    void DeleteOldBackup() const { Delete(backupPath_); }
 
     // Creates the staging file, takes the disk space for size bytes, then
     // copies them from the reader.
@@ -142,11 +140,11 @@ public:
     // is; where the volume has no such names (FAT), as a copy.
     void KeepOldFile() {
         const platform::Services& os = platform::services();
-        if (os.CreateHardLinkW(backupPath_.c_str(), targetPath_.c_str(), nullptr) ||
-            os.CopyFileW(targetPath_.c_str(), backupPath_.c_str(), TRUE))
-            kept_ = true;
-        else if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            throw CannotCreate(target_);
+        const wchar_t *member = targetPath_.c_str(), *backup = backupPath_.c_str();
+        // A member that is not there (a first install) has nothing to keep.
+        kept_ = os.CreateHardLinkW(backup, member, nullptr) ||
+                (GetLastError() != ERROR_FILE_NOT_FOUND && os.CopyFileW(member, backup, TRUE));
+        if (!kept_ && GetLastError() != ERROR_FILE_NOT_FOUND) throw CannotCreate(target_);
     }
 
     // Moves the complete staging file over the member's name; false when
@@ -182,13 +180,14 @@ private:
     bool kept_ = false, placed_ = false;
 };
 
-// The three members on their way in. What a killed earlier run left is
-// deleted first; the staging files not placed and the backups are deleted
-// when the object goes, whichever way the extraction ends.
+// The three members on their way in. The backups of a killed earlier run are
+// deleted first; the staging files not placed, a killed run's among them, and
+// the backups are deleted when the object goes, whichever way the extraction
+// ends.
 class TStagedMembers {
 public:
     explicit TStagedMembers(const std::string& destDir) : members_{{destDir, 0}, {destDir, 1}, {destDir, 2}} {
-        for (const TStagedMember& member : members_) member.ClearLeftovers();
+        for (const TStagedMember& member : members_) member.DeleteOldBackup();
     }
     ~TStagedMembers() {
         for (TStagedMember& member : members_) member.Clean(cleaning_);

@@ -27,5 +27,6 @@ extern const char* const BackupFiles[3];
 // failure is raised with its message and leaves the members as they were
 // (only a member whose putting back was refused too stays new, whole). The
 // staging and backup files are deleted on every way out, as are those that a
-// killed earlier run left. Returns the members' sizes added up, in bytes.
+// killed earlier run left (its backups before anything is written). Returns
+// the members' sizes added up, in bytes.
 std::uint64_t ExtractSetupFiles(const std::string& DestDir);

@@ -518,6 +518,7 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
         {"no hook library before, the uninstaller's move refused for good, and deleting the new hook library too", 1,
          {{MoveOf(2), held}, {std::string("delete ") + HOOK_DLL_NAME, held}}, 2, {1}, "", 0},
         {"no hard links on the volume: copies kept", None, WithoutHardLinks(), None, {0, 1, 2}, "", 0},
+        {"no hard links on the volume, no hook library before", 1, WithoutHardLinks(), None, {0, 1, 2}, "", 0},
         {"no hard links on the volume, the uninstaller's move refused for good", None,
          WithoutHardLinks({{MoveOf(2), held}}), 2, {}, "", 0},
         {"no hard links on the volume, and no room for a copy of the hook library", None,
