@@ -16,9 +16,10 @@ set(MAIN_EXE_NAME "Orvantis.exe")
 set(HOOK_DLL_NAME "OrvanHook.dll")
 set(UNINSTALLER_NAME "Uninstall.exe")
 # The start of the names under which an install writes the members before
-# they take their own (then a digit and ".tmp"): the product's own, so that
-# they are not taken for a user's files, and short, so that they fit wherever
-# the members' names fit.
+# they take their own (then a digit and ".tmp"), and keeps the members it
+# replaces until all are placed (a digit and ".bak"): the product's own, so
+# that they are not taken for a user's files, and short, so that they fit
+# wherever the members' names fit.
 set(STAGING_PREFIX "~orv")
 
 # product_write_facts(): Product.h and product.sh in the build folder.

@@ -1,7 +1,9 @@
 // The demo product's uninstaller. Removes what the installer wrote: the three
 // files in the install folder (read from the product's registry key), the
-// folder when it is empty, the "Orvantis 2.0.lnk" shortcuts in the Startup,
-// Start menu and Desktop folders, and the product's two registry keys.
+// staging and backup files that an install killed half-way leaves there (the
+// installer's own names for them, no others), the folder when it is empty,
+// the "Orvantis 2.0.lnk" shortcuts in the Startup, Start menu and Desktop
+// folders, and the product's two registry keys.
 //
 //   Uninstall.exe           asks once for confirmation, then removes
 //   Uninstall.exe /quiet    removes without asking and shows no message
@@ -26,8 +28,10 @@
 // from the install folder, it removes everything else, then starts a copy of
 // itself from the temporary folder as
 //   <copy> /finish <inheritable handle of the first process> <install folder>
-// which waits for the first process to end, deletes Uninstall.exe and the
-// folder when it is empty, and has its own file deleted at the next restart.
+// which waits for the first process to end, deletes Uninstall.exe, the files
+// of a killed install (a backup may be a second name of the running
+// uninstaller's file) and the folder when it is empty, and has its own file
+// deleted at the next restart.
 // The first process exits without waiting for the copy.
 #include <windows.h>
 #include <shlobj.h>
@@ -46,6 +50,10 @@ const wchar_t* const ProductRegKey = L"" PRODUCT_REG_KEY;
 const wchar_t* const UninstallRegKey = L"" UNINSTALL_REG_KEY;
 const wchar_t* const ProductFiles[] = {L"" MAIN_EXE_NAME, L"" HOOK_DLL_NAME};
 const wchar_t* const UninstallerName = L"" UNINSTALLER_NAME;
+// What an install killed half-way leaves in the install folder: the members'
+// staging files and the backups of the members it was replacing.
+const wchar_t* const KilledInstallFiles[] = {L"" STAGING_NAME(0), L"" STAGING_NAME(1), L"" STAGING_NAME(2),
+                                             L"" BACKUP_NAME(0),  L"" BACKUP_NAME(1),  L"" BACKUP_NAME(2)};
 const wchar_t* const LinkName = L"" PRODUCT_NAME ".lnk";
 const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
@@ -169,7 +177,10 @@ void RemoveKey(const wchar_t* subKey, Names& leftovers) {
         leftovers.push_back(std::wstring(L"HKEY_LOCAL_MACHINE\\") + subKey);
 }
 
-void RemoveFolderIfEmpty(const std::wstring& folder, Names& leftovers) {
+// Deletes what a killed install left in the folder, then the folder when
+// nothing else is in it.
+void RemoveInstallFolder(const std::wstring& folder, Names& leftovers) {
+    for (const wchar_t* name : KilledInstallFiles) RemoveFile(Join(folder, name), leftovers);
     if (!RemoveDirectoryW(folder.c_str()) && !Gone(GetLastError())) leftovers.push_back(folder);
 }
 
@@ -221,7 +232,7 @@ int Finish(const wchar_t* processHandle, const std::wstring& installFolder) {
     CloseHandle(first);
     Names leftovers;
     RemoveFile(Join(installFolder, UninstallerName), leftovers);
-    RemoveFolderIfEmpty(installFolder, leftovers);
+    RemoveInstallFolder(installFolder, leftovers);
     MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return leftovers.empty() ? Removed : Incomplete;
 }
@@ -258,7 +269,7 @@ int Uninstall(bool quiet) {
         if (!StartFinisher(folder)) leftovers.push_back(uninstaller);
     } else {
         RemoveFile(uninstaller, leftovers);
-        RemoveFolderIfEmpty(folder, leftovers);
+        RemoveInstallFolder(folder, leftovers);
     }
 
     if (!quiet) {

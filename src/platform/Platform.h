@@ -27,6 +27,9 @@ struct Services {
     decltype(&::FlushFileBuffers) FlushFileBuffers;
     decltype(&::CloseHandle) CloseHandle;
     decltype(&::MoveFileExW) MoveFileExW;
+    decltype(&::CreateHardLinkW) CreateHardLinkW;
+    decltype(&::CopyFileW) CopyFileW;
+    decltype(&::DeleteFileW) DeleteFileW;
     decltype(&::SetCurrentDirectoryW) SetCurrentDirectoryW;
     decltype(&::GetCurrentDirectoryW) GetCurrentDirectoryW;
 

@@ -13,12 +13,51 @@
 using namespace vcl;
 
 const char* const SetupFiles[3] = {MAIN_EXE_NAME, HOOK_DLL_NAME, UNINSTALLER_NAME};
-const char* const StagingFiles[3] = {STAGING_PREFIX "0.tmp", STAGING_PREFIX "1.tmp", STAGING_PREFIX "2.tmp"};
+const char* const StagingFiles[3] = {STAGING_NAME(0), STAGING_NAME(1), STAGING_NAME(2)};
+const char* const BackupFiles[3] = {BACKUP_NAME(0), BACKUP_NAME(1), BACKUP_NAME(2)};
 
 namespace {
 
 // Each member goes to its file through this one buffer, whatever its size.
 constexpr std::size_t CopyBufferSize = 256 * 1024;
+
+// How long the final step waits, in all, for files that another program holds
+// for a moment (a virus scanner or an indexer reads each new file as soon as
+// it is closed): first for the members' moves, then for putting members back
+// and deleting the staging and backup files. Together well under two seconds.
+constexpr DWORD PlacingPatience = 1000;
+constexpr DWORD CleaningPatience = 400;
+constexpr DWORD FirstPause = 10, LongestPause = 100;
+
+// The refusals that another program's open handle causes, which end when it
+// lets go.
+bool IsMomentaryRefusal(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// A time for waiting, shared by the operations that draw on it: an operation
+// refused for a momentary reason is tried again after a pause, longer each
+// time, until it succeeds, is refused for another reason, or the time is spent.
+class TPatience {
+public:
+    explicit TPatience(DWORD milliseconds) : left_(milliseconds) {}
+
+    // Whether the operation, a system call that reports a failure with a
+    // false result and the last error, succeeded in the end.
+    template <class Operation>
+    bool Retry(Operation operation) {
+        for (DWORD pause = FirstPause;; pause = std::min(pause * 2, LongestPause)) {
+            if (operation()) return true;
+            if (left_ == 0 || !IsMomentaryRefusal(GetLastError())) return false;
+            const DWORD slept = std::min(pause, left_);
+            Sleep(slept);
+            left_ -= slept;
+        }
+    }
+
+private:
+    DWORD left_;
+};
 
 // A record's Size: a signed 32-bit little-endian integer.
 std::int32_t ReadMemberSize(TStream& reader) {
@@ -32,20 +71,33 @@ EFCreateError CannotCreate(const std::string& path) {
     return EFCreateError(Format("Cannot create file %s", path.c_str()));
 }
 
+BOOL MoveOver(const platform::WideText& from, const platform::WideText& to) {
+    return platform::services().MoveFileExW(from.c_str(), to.c_str(),
+                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+BOOL Delete(const platform::WideText& path) { return platform::services().DeleteFileW(path.c_str()); }
+
 // One member on its way into the destination folder: written whole under its
 // staging name beside the member's own, then moved over the member's name in
-// one step. A staging file that was not moved (a failure, or a killed earlier
-// run) is deleted when the object goes.
+// one step, the member's old file kept under its backup name until every
+// member is placed, so that it can be put back.
 class TStagedMember {
 public:
     TStagedMember(const std::string& destDir, int index)
-        : target_(destDir + "\\" + SetupFiles[index]), staging_(destDir + "\\" + StagingFiles[index]) {}
-    ~TStagedMember() {
-        file_.reset();
-        if (!placed_) DeleteFileW(platform::Wide(staging_).c_str());
-    }
+        : target_(destDir + "\\" + SetupFiles[index]),
+          staging_(destDir + "\\" + StagingFiles[index]),
+          targetPath_(platform::Wide(target_)),
+          stagingPath_(platform::Wide(staging_)),
+          backupPath_(platform::Wide(destDir + "\\" + BackupFiles[index])) {}
     TStagedMember(const TStagedMember&) = delete;
     TStagedMember& operator=(const TStagedMember&) = delete;
+
+    const std::string& Target() const { return target_; }
+
+    // Deletes the backup that a killed earlier run left. (Its staging file is
+    // written anew, or deleted at the end.)
+    void DeleteOldBackup() const { Delete(backupPath_); }
 
     // Creates the staging file, takes the disk space for size bytes, then
     // copies them from the reader.
@@ -64,43 +116,119 @@ public:
         }
     }
 
-    void Flush() { file_->FlushBuffers(); }
+    // Writes the staging file through to the disk and closes it.
+    void Close() {
+        file_->FlushBuffers();
+        file_.reset();
+    }
 
     // Raises "Cannot create file" when an existing member cannot be replaced:
     // read-only, in use, or denied.
     void CheckReplaceable() const {
         const platform::Services& os = platform::services();
-        const platform::WideText path = platform::Wide(target_);
-        const DWORD attributes = os.GetFileAttributesW(path.c_str());
+        const DWORD attributes = os.GetFileAttributesW(targetPath_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
-        HANDLE member = os.CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+        HANDLE member = os.CreateFileW(targetPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (member == INVALID_HANDLE_VALUE) throw CannotCreate(target_);
         os.CloseHandle(member);
     }
 
-    // Moves the complete staging file over the member's name.
-    void Place() {
+    // Keeps the existing member under the backup name: as a second name of
+    // the same file, which copies nothing and leaves the member's name as it
+    // is; where the volume has no such names (FAT), as a copy.
+    void KeepOldFile() {
+        const platform::Services& os = platform::services();
+        const wchar_t *member = targetPath_.c_str(), *backup = backupPath_.c_str();
+        // A member that is not there (a first install) has nothing to keep.
+        kept_ = os.CreateHardLinkW(backup, member, nullptr) ||
+                (GetLastError() != ERROR_FILE_NOT_FOUND && os.CopyFileW(member, backup, TRUE));
+        if (!kept_ && GetLastError() != ERROR_FILE_NOT_FOUND) throw CannotCreate(target_);
+    }
+
+    // Moves the complete staging file over the member's name; false when
+    // refused for good.
+    bool Place(TPatience& patience) {
+        placed_ = patience.Retry([this] { return MoveOver(stagingPath_, targetPath_); });
+        return placed_;
+    }
+
+    // Puts the member back as it was before it was placed: its old file, or
+    // no file where there was none. When that is refused for good, the
+    // member's name keeps the new file.
+    void PutBack(TPatience& patience) {
+        if (!kept_) {
+            patience.Retry([this] { return Delete(targetPath_); });
+        } else if (patience.Retry([this] { return MoveOver(backupPath_, targetPath_); })) {
+            kept_ = false;
+        }
+    }
+
+    // Closes the staging file and deletes it unless it was placed, and the
+    // backup.
+    void Clean(TPatience& patience) {
         file_.reset();
-        if (!platform::services().MoveFileExW(platform::Wide(staging_).c_str(), platform::Wide(target_).c_str(),
-                                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw CannotCreate(target_);
-        placed_ = true;
+        if (!placed_) patience.Retry([this] { return Delete(stagingPath_); });
+        if (kept_) patience.Retry([this] { return Delete(backupPath_); });
     }
 
 private:
     std::string target_, staging_;
+    platform::WideText targetPath_, stagingPath_, backupPath_;
     std::unique_ptr<TFileStream> file_;
-    bool placed_ = false;
+    bool kept_ = false, placed_ = false;
+};
+
+// The three members on their way in. The backups of a killed earlier run are
+// deleted first; the staging files not placed, a killed run's among them, and
+// the backups are deleted when the object goes, whichever way the extraction
+// ends.
+class TStagedMembers {
+public:
+    explicit TStagedMembers(const std::string& destDir) : members_{{destDir, 0}, {destDir, 1}, {destDir, 2}} {
+        for (const TStagedMember& member : members_) member.DeleteOldBackup();
+    }
+    ~TStagedMembers() {
+        for (TStagedMember& member : members_) member.Clean(cleaning_);
+    }
+    TStagedMembers(const TStagedMembers&) = delete;
+    TStagedMembers& operator=(const TStagedMembers&) = delete;
+
+    TStagedMember& operator[](int index) { return members_[index]; }
+
+    void CheckReplaceable() const {
+        for (const TStagedMember& member : members_) member.CheckReplaceable();
+    }
+
+    // Replaces the members by the complete staging files, all or none: when a
+    // move is refused for good, the members moved before it are put back and
+    // the failure is raised.
+    void Replace() {
+        // Nothing of an earlier installation is replaced before every new
+        // member is on the disk and every old one can be replaced (checked
+        // again: a program may have started in the meantime) and kept.
+        for (TStagedMember& member : members_) member.Close();
+        CheckReplaceable();
+        for (TStagedMember& member : members_) member.KeepOldFile();
+        for (int i = 0; i < 3; ++i) {
+            if (members_[i].Place(placing_)) continue;
+            for (int j = i - 1; j >= 0; --j) members_[j].PutBack(cleaning_);
+            throw CannotCreate(members_[i].Target());
+        }
+    }
+
+private:
+    TStagedMember members_[3];
+    TPatience placing_{PlacingPatience}, cleaning_{CleaningPatience};
 };
 
 }  // namespace
 
 std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
-    TStagedMember members[3] = {{DestDir, 0}, {DestDir, 1}, {DestDir, 2}};
+    TStagedMembers members(DestDir);
     // A member in use is told at once, not after the whole payload.
-    for (const TStagedMember& member : members) member.CheckReplaceable();
+    members.CheckReplaceable();
     TResourceStream view("SETUPFILES");
     TDecompressionStream reader(view);
     std::vector<unsigned char> buffer(CopyBufferSize);
@@ -114,11 +242,6 @@ std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
     // Whatever follows the third record is not used, but inflating it is the
     // only way to reach and verify the checksum of everything written.
     reader.SkipToEnd();
-    // Nothing of an earlier installation is replaced before every new member
-    // is complete and on the disk, and every old one can be replaced (checked
-    // again: a program may have started in the meantime).
-    for (TStagedMember& member : members) member.Flush();
-    for (const TStagedMember& member : members) member.CheckReplaceable();
-    for (TStagedMember& member : members) member.Place();
+    members.Replace();
     return total;
 }

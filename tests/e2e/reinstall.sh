@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installing again over a working installation when the install cannot end
-# well: a damaged download, a member in use or read-only, a full disk, the
-# installer killed half-way. Each row starts from a complete previous
+# well: a damaged download, a member in use or read-only, a scanner holding
+# the new files, a full disk, the installer killed half-way (and the
+# uninstaller run after that). Each row starts from a complete previous
 # installation with known contents, meets its fault as a user would, and then
 # compares every file of the installation folder byte for byte with what it
 # was.
@@ -40,6 +41,11 @@ whole_member() {
   local file=$1/${member_names[$2]}
   cmp -s "$file" "$previous/${member_names[$2]}" || cmp -s "$file" "$3" ||
     { echo "  $file is neither the previous member nor the new one"; return 1; }
+}
+
+# only_members DIR: the folder holds the members and no other file.
+only_members() {
+  equals "$(ls -A "$1" | sort | tr '\n' ' ')" "$(printf '%s\n' "${member_names[@]}" | sort | tr '\n' ' ')"
 }
 
 # start_copy PROGRAM: starts another setup.exe, a copy of this build's with
@@ -140,6 +146,59 @@ chmod u+w "$install_dir/${member_names[2]}"
 expect "the previous installation is as it was" as_before "$install_dir"
 stop_setup
 
+# ---- A scanner reading each new file ------------------------------------------
+
+# start_scanner PATTERN MILLISECONDS: a program that opens each new file of
+# the install folder whose name matches PATTERN as soon as the installer has
+# closed it, as virus scanners and indexers do, and holds it that long. It
+# writes the names it held into scanned.txt.
+start_scanner() {
+  : >"$work/scanned.txt"
+  start_program scanner "$work" "$wintool" scan "$win_install_dir" "$1" "$2" "$(windows_path "$work/scanned.txt")"
+}
+
+# A moment, as scanners take for small files: the installer waits for it.
+for run in 1 2 3; do
+  echo "--- a scanner holding each new file for 0.3 s, reinstall $run"
+  restore_previous "$install_dir"
+  start_scanner "${staging_prefix}*.tmp" 300
+  start_setup
+  press Return
+  expect "the install succeeds" wait_until window_shows Setup "$report_text"
+  press Return
+  wait_for_setup_exit
+  stop_program "$scanner"
+  echo "  the scanner held: $(tr '\n' ' ' <"$work/scanned.txt")"
+  expect "the scanner held a new file before it took its name" test -s "$work/scanned.txt"
+  expect_installed_files "$install_dir"
+  expect "no staging or backup file is left" only_members "$install_dir"
+  close_product
+done
+
+# Longer than the installer waits, the uninstaller's new file only, as the
+# last move: the members moved before it are put back, and only the file
+# still held stays until the next Install.
+echo "--- a scanner holding the uninstaller's new file for 5 s"
+restore_previous "$install_dir"
+start_scanner "${staging_prefix}2.tmp" 5000
+start_setup
+refused_install "Cannot create file $win_install_dir\\${member_names[2]}."
+expect "the scanner held the uninstaller's new file" equals "$(cat "$work/scanned.txt")" "${staging_prefix}2.tmp"
+for i in 0 1 2; do
+  expect "${member_names[i]} is the previous one" same_file "$install_dir/${member_names[i]}" "$previous/${member_names[i]}"
+done
+expect "besides, only the held file is left" equals "$(ls -A "$install_dir" | grep -vxF -f <(printf '%s\n' "${member_names[@]}"))" \
+  "${staging_prefix}2.tmp"
+stop_program "$scanner"
+echo "--- Install again, the scanner gone"
+press Return
+expect "the install succeeds" wait_until window_shows Setup "$report_text"
+press Return
+wait_for_setup_exit
+expect_installed_files "$install_dir"
+expect "no staging or backup file is left" only_members "$install_dir"
+close_product
+
 # ---- A full disk ------------------------------------------------------------------
 
 # A small volume of its own as drive T:, where the previous installation
@@ -217,9 +276,24 @@ expect "the installer ends with exit code 0" equals "$setup_status" 0
 for i in 0 1 2; do
   expect "${member_names[i]} is the new one" same_file "$install_dir/${member_names[i]}" "${large_members[i]}"
 done
-expect "no staging file is left" equals "$(ls -A "$install_dir" | sort | tr '\n' ' ')" \
-  "$(printf '%s\n' "${member_names[@]}" | sort | tr '\n' ' ')"
+expect "no staging or backup file is left" only_members "$install_dir"
 close_product
+
+# The product removed after a killed install: the uninstaller takes the
+# staging files with the members, and so the folder.
+echo "--- the uninstaller after an install killed half-way"
+restore_previous "$install_dir"
+start_copy "$work/setup-large.exe"
+follow_foreground
+xdotool key Return
+wait_for_file "$install_dir/${staging_prefix}2.tmp"
+stop_setup
+echo "  left by the kill: $(kill_state)"
+start_program uninstaller "$install_dir" "$install_dir/${member_names[2]}" /quiet
+wait_for_exit "$uninstaller"
+expect "the uninstaller ends with exit code 0" equals "$exit_status" 0
+wait_until_absent "$install_dir"
+expect "the install folder is gone" absent "$install_dir"
 reset_product
 rm -rf "$work"
 finish

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The product's uninstaller started from its own folder and from another one,
 # with the install folder recorded as the installer records it: relative, with
-# a trailing separator, a drive's root; and the round trips through setup.exe
-# with such destinations.
+# a trailing separator, a drive's root; with the files that a killed install
+# leaves in the folder; and the round trips through setup.exe with such
+# destinations.
 source "$(dirname "$0")/lib.sh"
 harness_start
 drive_c="$WINEPREFIX/drive_c"
@@ -209,6 +210,33 @@ for member in "${members[@]}"; do
   expect "a folder with the user's files: $member is gone" absent "$install_dir/$member"
 done
 expect "a folder with the user's files: the user's file stays" test -f "$install_dir/notes.txt"
+
+# --- What an install killed half-way leaves beside the product: its staging
+# files, and the backups of the members it was replacing, one of them a
+# second name of the uninstaller's own file. The uninstaller removes exactly
+# those names: the user's files with names like them stay, and the folder
+# with them.
+killed_install_files=("$staging_prefix"{0,1,2}.tmp "$staging_prefix"{0,1,2}.bak)
+like_them=("${staging_prefix}3.tmp" "${staging_prefix}0.txt" "$staging_prefix.bak" "my${staging_prefix}0.tmp")
+for users_files in none "some with names like them"; do
+  what="the files of a killed install, the user's files: $users_files"
+  reset_all
+  place_product "$install_dir" "C:\\Program Files\\$product_name"
+  for name in "${killed_install_files[@]:0:5}"; do echo "left by a killed install" >"$install_dir/$name"; done
+  ln "$install_dir/$uninstaller_name" "$install_dir/${killed_install_files[5]}"
+  [ "$users_files" == none ] || place_decoys "$install_dir" "${like_them[@]}"
+  run_uninstaller "$install_dir/$uninstaller_name" "$install_dir"
+  expect "$what: exit code 0" equals "$uninstall_status" 0
+  if [ "$users_files" == none ]; then
+    expect_removed "$what" "$install_dir"
+  else
+    wait_until_absent "$install_dir/${killed_install_files[5]}"
+    for name in "${members[@]}" "${killed_install_files[@]}"; do
+      expect "$what: $name is gone" absent "$install_dir/$name"
+    done
+    expect "$what: the user's files stay" decoys_intact "$install_dir" "${like_them[@]}"
+  fi
+done
 
 # --- The round trips through setup.exe: a relative destination and one with
 # a trailing separator, typed in the folder chooser; every shortcut ticked,

@@ -53,6 +53,14 @@
 //   parent IMAGE                 the file name of the program that started
 //                                the running program IMAGE (a file name)
 //   hold PATH, release PATH      keeps a file open, shared with nobody
+//   scan DIR PATTERN MS LOG      runs until it is ended (start it with start):
+//                                as a virus scanner or an indexer reads each
+//                                new file, opens each file of DIR whose name
+//                                matches PATTERN as soon as it can, for
+//                                reading and shared for reading only, holds
+//                                it MS milliseconds and writes its name as a
+//                                line to the file LOG; a name once while it
+//                                stays in DIR
 //   payload PROGRAM STREAM COPY  copies a program that carries a payload, with
 //                                the bytes of the file STREAM as its payload
 //                                resource instead
@@ -66,7 +74,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DrawnText.h"
@@ -411,6 +421,57 @@ int Release(const Args& args) {
     return 0;
 }
 
+// The names of the files of a folder that match a pattern.
+std::set<std::wstring> MatchingFiles(const std::wstring& folder, const std::wstring& pattern) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+// Only the matching names are looked at, never opened otherwise: an open
+// file, even one shared for deleting, cannot be replaced by a move.
+int Scan(const Args& args) {
+    if (args.size() != 4) return Fail("scan: DIR, PATTERN, MS and LOG expected");
+    const std::wstring folder = Wide(args[0]), pattern = Wide(args[1]);
+    const ULONGLONG holdFor = std::stoull(args[2]);
+    HANDLE log = CreateFileW(Wide(args[3]).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
+                             nullptr);
+    if (log == INVALID_HANDLE_VALUE) return Fail("cannot open " + args[3]);
+    std::set<std::wstring> scanned;
+    std::vector<std::pair<HANDLE, ULONGLONG>> holding;  // a file, and when to let it go
+    for (;;) {
+        const std::set<std::wstring> present = MatchingFiles(folder, pattern);
+        for (auto name = scanned.begin(); name != scanned.end();)
+            name = present.count(*name) ? std::next(name) : scanned.erase(name);
+        for (const std::wstring& name : present) {
+            if (scanned.count(name)) continue;
+            HANDLE file = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) continue;
+            scanned.insert(name);
+            holding.emplace_back(file, GetTickCount64() + holdFor);
+            const std::string line = Utf8(name) + "\n";
+            DWORD written;
+            WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        }
+        for (auto held = holding.begin(); held != holding.end();) {
+            if (held->second > GetTickCount64()) {
+                ++held;
+                continue;
+            }
+            CloseHandle(held->first);
+            held = holding.erase(held);
+        }
+        Sleep(1);
+    }
+}
+
 BOOL CALLBACK TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
     *reinterpret_cast<WORD*>(found) = language;
     return FALSE;
@@ -628,6 +689,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "link") return LinkTarget(args);
     if (request == "openlink") return OpenLink(args);
     if (request == "release") return Release(args);
+    if (request == "scan") return Scan(args);
     if (request == "payload") return ReplacePayload(args);
     return WindowRequest(request, args);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <random>
+#include <vector>
 
 #include "PayloadSupport.h"
 #include "Product.h"
@@ -55,12 +56,18 @@ FolderContents ContentsOf(const std::string& folder) {
     return contents;
 }
 
-// A destination folder that holds a complete previous installation, whose
-// members differ from the payload's, and a file of the user's.
+// The member (0 to 2) that a failure's message names, or that a previous
+// installation lacks; None for none.
+constexpr int None = -1;
+
+// A destination folder that holds a previous installation, complete unless a
+// member is missing, whose members differ from the payload's, and a file of
+// the user's.
 class Destination {
 public:
-    Destination() {
-        for (int i = 0; i < 3; ++i) WriteBytes(File(i), "the previous installation's " + std::string(SetupFiles[i]));
+    explicit Destination(int missing = None) {
+        for (int i = 0; i < 3; ++i)
+            if (i != missing) WriteBytes(File(i), "the previous installation's " + std::string(SetupFiles[i]));
         WriteBytes(temp_ / "notes.txt", "the user's own file");
         before_ = ContentsOf(Path());
     }
@@ -130,13 +137,15 @@ TEST(ExtractSetupFiles, NamesTheMembersAsTheProductExpects) {
     EXPECT_STREQ(SetupFiles[2], UninstallerName);
 }
 
-// A staging file must fit wherever its member fits, and be told apart from
-// the members and from the other staging files.
-TEST(ExtractSetupFiles, StagingNamesAreTheirOwnAndNoLongerThanAMembersName) {
+// A staging or backup file must fit wherever its member fits, and be told
+// apart from the members and from the other files of the install.
+TEST(ExtractSetupFiles, StagingAndBackupNamesAreTheirOwnAndNoLongerThanAMembersName) {
     std::set<std::string> names(std::begin(SetupFiles), std::end(SetupFiles));
-    for (const char* staging : StagingFiles) {
-        EXPECT_TRUE(names.insert(staging).second) << staging << " is the name of another file of the install";
-        for (const char* member : SetupFiles) EXPECT_LE(std::strlen(staging), std::strlen(member)) << staging;
+    for (const char* const* own : {StagingFiles, BackupFiles}) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(names.insert(own[i]).second) << own[i] << " is the name of another file of the install";
+            for (const char* member : SetupFiles) EXPECT_LE(std::strlen(own[i]), std::strlen(member)) << own[i];
+        }
     }
 }
 
@@ -322,9 +331,6 @@ private:
     HANDLE handle_;
 };
 
-// The member (0 to 2) that a failure's message names; None for none.
-constexpr int None = -1;
-
 }  // namespace
 
 // Faults of the disk and of the member files, with a sound payload: each
@@ -419,39 +425,143 @@ TEST(ExtractSetupFiles, AFaultOfTheDiskOrTheFilesLeavesThePreviousInstallationAs
 
 namespace {
 
-// The member (by index) whose move over its name is refused.
-int refusedMove;
+// Refusals that the stand-ins below give, by the operation and the name of the
+// file it acts on ("move ~orv0.tmp": a move by its source; "delete", "link"
+// and "copy" the same way): how many times (Always: every time) and with
+// which error. And how often each operation was tried.
+constexpr int Always = -1;
+struct Refusal {
+    int times;
+    DWORD error;
+};
+using Refusals = std::map<std::string, Refusal>;
+Refusals refusals;
+std::map<std::string, int> tries;
 
-BOOL WINAPI RefuseOneMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    if (platform::Utf8(to).find(SetupFiles[refusedMove]) != std::string::npos) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
-    }
-    return ::MoveFileExW(from, to, flags);
+// Whether the operation on the file is refused this time; sets the error then.
+bool Refuses(const std::string& operation, LPCWSTR path) {
+    const std::string file = platform::Utf8(path);
+    const std::string key = operation + " " + file.substr(file.find_last_of('\\') + 1);
+    ++tries[key];
+    auto found = refusals.find(key);
+    if (found == refusals.end() || found->second.times == 0) return false;
+    if (found->second.times != Always) --found->second.times;
+    SetLastError(found->second.error);
+    return true;
+}
+
+BOOL WINAPI RefusingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    return !Refuses("move", from) && ::MoveFileExW(from, to, flags);
+}
+
+BOOL WINAPI RefusingDelete(LPCWSTR path) { return !Refuses("delete", path) && ::DeleteFileW(path); }
+
+BOOL WINAPI RefusingLink(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
+    return !Refuses("link", existing) && ::CreateHardLinkW(link, existing, security);
+}
+
+BOOL WINAPI RefusingCopy(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+    return !Refuses("copy", from) && ::CopyFileW(from, to, failIfExists);
+}
+
+// The final move of member i, and the one that puts it back.
+std::string MoveOf(int i) { return std::string("move ") + StagingFiles[i]; }
+std::string PutBackOf(int i) { return std::string("move ") + BackupFiles[i]; }
+
+// A volume without hard links (FAT), with some more refusals.
+Refusals WithoutHardLinks(Refusals more = {}) {
+    for (const char* member : SetupFiles) more[std::string("link ") + member] = {Always, ERROR_INVALID_FUNCTION};
+    return more;
+}
+
+// The folder with the given members new and the rest as before.
+FolderContents WithNew(const Destination& dest, const std::vector<int>& members) {
+    FolderContents contents = dest.Before();
+    for (int i : members) contents[SetupFiles[i]] = Member(i);
+    return contents;
 }
 
 }  // namespace
 
-// A member taken into use after every member was found replaceable: the ones
-// moved before it stay new, the rest stay old, and no staging file is left.
-TEST(ExtractSetupFiles, AMoveRefusedAfterTheCheckKeepsTheMembersMovedBefore) {
-    for (int refused = 0; refused < 3; ++refused) {
-        Destination dest;
+// The final step replaces every member or none. A move that another program
+// holds up for a moment is tried again; one refused for good, or for another
+// reason, puts the members moved before it back as they were, byte for byte,
+// and names its member. A member that cannot be put back keeps its new file:
+// every member's name holds a whole file. No staging or backup file is left,
+// the waiting is bounded, and the next extraction, without the refusals,
+// replaces the members.
+TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
+    const Refusal held{Always, ERROR_SHARING_VIOLATION};
+    const struct {
+        const char* why;
+        int missing;  // the member the previous installation lacks
+        Refusals refused;
+        int named;  // the member the failure names; None for success
+        std::vector<int> newMembers;
+        std::string counted;  // an operation whose tries are counted, and their number
+        int count;
+    } cases[] = {
+        {"the main program's move refused once, its new file read by another program", None,
+         {{MoveOf(0), {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2}, MoveOf(0), 2},
+        {"the hook library's move refused twice, locked", None, {{MoveOf(1), {2, ERROR_LOCK_VIOLATION}}}, None,
+         {0, 1, 2}, MoveOf(1), 3},
+        {"the uninstaller's move refused once, denied", None, {{MoveOf(2), {1, ERROR_ACCESS_DENIED}}}, None,
+         {0, 1, 2}, MoveOf(2), 2},
+        {"the main program's move refused for good", None, {{MoveOf(0), held}}, 0, {}, "", 0},
+        {"the hook library's move refused for good", None, {{MoveOf(1), held}}, 1, {}, "", 0},
+        {"the uninstaller's move refused for good", None, {{MoveOf(2), held}}, 2, {}, "", 0},
+        {"the uninstaller's move refused for another reason, not tried again", None,
+         {{MoveOf(2), {Always, ERROR_INVALID_PARAMETER}}}, 2, {}, MoveOf(2), 1},
+        {"the uninstaller's move refused for good, and putting the main program back too", None,
+         {{MoveOf(2), held}, {PutBackOf(0), held}}, 2, {0}, "", 0},
+        {"no hook library before, the uninstaller's move refused for good", 1, {{MoveOf(2), held}}, 2, {}, "", 0},
+        {"no hook library before, the uninstaller's move refused for good, and deleting the new hook library too", 1,
+         {{MoveOf(2), held}, {std::string("delete ") + HOOK_DLL_NAME, held}}, 2, {1}, "", 0},
+        {"no hard links on the volume: copies kept", None, WithoutHardLinks(), None, {0, 1, 2}, "", 0},
+        {"no hard links on the volume, no hook library before", 1, WithoutHardLinks(), None, {0, 1, 2}, "", 0},
+        {"no hard links on the volume, the uninstaller's move refused for good", None,
+         WithoutHardLinks({{MoveOf(2), held}}), 2, {}, "", 0},
+        {"no hard links on the volume, and no room for a copy of the hook library", None,
+         WithoutHardLinks({{std::string("copy ") + HOOK_DLL_NAME, {Always, ERROR_DISK_FULL}}}), 1, {}, "", 0},
+        {"the uninstaller's move refused for good, its staging file held twice when deleted", None,
+         {{MoveOf(2), held}, {std::string("delete ") + StagingFiles[2], {2, ERROR_SHARING_VIOLATION}}}, 2, {},
+         std::string("delete ") + StagingFiles[2], 3},
+        {"the main program's backup held once when deleted after the install", None,
+         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2},
+         std::string("delete ") + BackupFiles[0], 2},
+    };
+    for (const auto& c : cases) {
+        Destination dest(c.missing);
         FakePayloadResource resource(Compress(ValidRecords()));
-        refusedMove = refused;
+        refusals = c.refused;
+        tries.clear();
+        const Raised expected =
+            c.named == None ? Success : Raised{"EFCreateError", "Cannot create file " + dest.File(c.named)};
+        const ULONGLONG started = GetTickCount64();
         {
-            platform::ScopedOverride<decltype(&::MoveFileExW)> move(&platform::Services::MoveFileExW, RefuseOneMove);
-            EXPECT_EQ(Extract(dest.Path()), (Raised{"EFCreateError", "Cannot create file " + dest.File(refused)}));
+            platform::ScopedOverride<decltype(&::MoveFileExW)> move(&platform::Services::MoveFileExW, RefusingMove);
+            platform::ScopedOverride<decltype(&::DeleteFileW)> erase(&platform::Services::DeleteFileW,
+                                                                     RefusingDelete);
+            platform::ScopedOverride<decltype(&::CreateHardLinkW)> link(&platform::Services::CreateHardLinkW,
+                                                                        RefusingLink);
+            platform::ScopedOverride<decltype(&::CopyFileW)> copy(&platform::Services::CopyFileW, RefusingCopy);
+            EXPECT_EQ(Extract(dest.Path()), expected) << c.why;
         }
-        FolderContents expected = dest.Before();
-        for (int i = 0; i < refused; ++i) expected[SetupFiles[i]] = Member(i);
-        ExpectContents(dest, expected, "the move of " + std::string(SetupFiles[refused]) + " refused");
+        EXPECT_LT(GetTickCount64() - started, 2000u) << c.why << ": the extraction waited too long";
+        ExpectContents(dest, WithNew(dest, c.newMembers), c.why);
+        if (!c.counted.empty()) {
+            EXPECT_EQ(tries[c.counted], c.count) << c.why << ": " << c.counted;
+        }
+
+        EXPECT_EQ(Extract(dest.Path()), Success) << c.why << ", second run";
+        ExpectContents(dest, Installed(dest), std::string(c.why) + ", second run");
     }
 }
 
-// What a killed run leaves (staging files, whole or cut) is cleared by the
-// next extraction into the folder, whether it succeeds or fails.
-TEST(ExtractSetupFiles, ClearsTheStagingFilesOfAKilledRun) {
+// What a killed run leaves (staging files, whole or cut, and a member kept
+// under its backup name) is cleared by the next extraction into the folder,
+// whether it succeeds or fails.
+TEST(ExtractSetupFiles, ClearsTheFilesOfAKilledRun) {
     const struct {
         const char* why;
         std::string payload;
@@ -465,6 +575,8 @@ TEST(ExtractSetupFiles, ClearsTheStagingFilesOfAKilledRun) {
         FolderContents expected = c.outcome == Success ? Installed(dest) : Unchanged(dest);
         WriteBytes(dest.Path() + "\\" + StagingFiles[0], Member(0));
         WriteBytes(dest.Path() + "\\" + StagingFiles[2], Member(2).substr(0, 10));
+        ASSERT_TRUE(CreateHardLinkW(platform::Wide(dest.Path() + "\\" + BackupFiles[1]).c_str(),
+                                    platform::Wide(dest.File(1)).c_str(), nullptr));
         FakePayloadResource resource(c.payload);
 
         EXPECT_EQ(Extract(dest.Path()), c.outcome) << c.why;
