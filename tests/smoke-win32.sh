@@ -11,10 +11,14 @@
 # checks the error and that the window stays; then installs into the proposed
 # destination with Enter and checks the files byte for byte, the registry
 # values, the default shortcuts, the exit code and the product's start. The
+# setup.exe it runs is a copy among libraries planted beside it, loaded
+# native-first (tests/e2e/planted.sh): the session loads none of them, while
+# the control program, started beside copies of them meanwhile, loads each. The
 # logs and screenshots of the last run are in build/win32/smoke. Prints one
 # line per check and the result line, and exits non-zero on any failure.
 #
-#   tests/smoke-win32.sh [--built]    --built: the caller has built setup.exe
+#   tests/smoke-win32.sh [--built]    --built: the caller has built setup.exe,
+#                                     the planted library, the control program
 #                                     and the test tool, and may be building
 #                                     the rest in the same folders
 set -uo pipefail
@@ -52,8 +56,9 @@ tool_build=$PWD/build/win64
 if [ "${2:-}" != --built ]; then
   { { [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } &&
       { [ -f "$tool_build/CMakeCache.txt" ] || cmake --preset win64; } &&
-      cmake --build "$build" --target setup -j2 && cmake --build "$tool_build" --target wintool -j2; } >/dev/null ||
-    give_up "building setup.exe (win32) and the test tool (win64)"
+      cmake --build "$build" --target setup planted plantcontrol -j2 &&
+      cmake --build "$tool_build" --target wintool -j2; } >/dev/null ||
+    give_up "building setup.exe and the planted library (win32) and the test tool (win64)"
 fi
 reset_prefix
 run_started=$SECONDS
@@ -63,6 +68,13 @@ server_start
 patience=1200 poll=1 SCREENSHOTS=$logs wintool=$tool_build/tests/wintool.exe
 export WINTOOL_REGISTRY_VIEW=32
 source tests/e2e/lib.sh "$build/setup.exe"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(planted_overrides)"
+planted=$WINEPREFIX/drive_c/planted control_folder=$WINEPREFIX/drive_c/planted-control
+rm -rf "$planted" "$control_folder"
+{ plant_libraries "$planted" && cp "$setup_exe" "$planted/" &&
+  plant_libraries "$control_folder" && cp "$build/tests/plantcontrol.exe" "$control_folder/"; } ||
+  give_up "planting the libraries"
+setup_exe=$planted/setup.exe
 harness_start
 trap 'harness_stop; server_stop' EXIT
 reset_product
@@ -92,6 +104,7 @@ blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
 expect "the setup window opens" start_setup || { finish; exit 1; }
+expect "the control program starts" start_control control_pid "$build" "$control_folder/plantcontrol.exe"
 proposed_destination=$(destination)
 expect "the installation recorded in the 32-bit view is proposed" equals "$proposed_destination" "$found_destination"
 if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
@@ -112,5 +125,7 @@ expect "the chooser takes the proposal again" choose_destination "$proposed_dest
   expect_enter_installs "$found_destination"
 echo "time: install checked in $((SECONDS - step_started)) s"
 rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
+expect "setup.exe loads none of the libraries planted beside it" equals "$(planted_loads "$planted" setup.exe)" ""
+[ -z "${control_pid:-}" ] || expect_control_loaded "beside it" "$control_folder" "$control_pid" plantcontrol.exe
 echo "time: run took $((SECONDS - run_started)) s"
 finish

@@ -49,6 +49,22 @@ void RestrictDllSearchToSystem() {
     SetDllDirectoryW(L"");
 }
 
+void PreloadSystemLibraries() {
+    wchar_t path[MAX_PATH];
+    const UINT folderLength = GetSystemDirectoryW(path, MAX_PATH);
+    if (folderLength == 0 || folderLength >= MAX_PATH) return;
+    path[folderLength] = L'\\';
+    wchar_t* const name = path + folderLength + 1;
+    const int room = MAX_PATH - static_cast<int>(folderLength) - 1;
+    for (const wchar_t* library : kLateLoadedSystemLibraries) {
+        if (lstrlenW(library) >= room) continue;
+        lstrcpyW(name, library);
+        // Never freed. The library's own dependencies come from its folder
+        // first, also where the system lacks the restriction.
+        LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+}
+
 namespace {
 
 // A function of user32 that older systems lack; null there.

@@ -80,9 +80,24 @@ private:
     Fn saved_;
 };
 
-// Restricts DLL loading to the system directory, where the system supports it,
-// so that no DLL planted beside the program is ever loaded.
+// Restricts the search for DLLs loaded by bare name to the system directory,
+// where the system supports it, so that no DLL planted beside the program or
+// in its current directory is found.
 void RestrictDllSearchToSystem();
+
+// The system libraries that the system's own code loads late and by bare name
+// once the program runs (docs/design.md tells how they were found): the theme
+// library, which the window code and the common controls load, and its
+// image-drawing helper; the window manager's and the shell's property
+// libraries, which Windows' theme and shell code use. Dependencies first.
+inline constexpr const wchar_t* kLateLoadedSystemLibraries[] = {
+    L"msimg32.dll", L"dwmapi.dll", L"uxtheme.dll", L"propsys.dll"};
+
+// Loads each of kLateLoadedSystemLibraries from the system directory by its
+// full path, for the rest of the process's life: a later load by bare name
+// finds it loaded and searches no folder, also where the system lacks the
+// restriction. One that the system does not have is left out.
+void PreloadSystemLibraries();
 
 // The dots per inch of the display that shows the window: the window's own
 // where the system tells it (Windows 10), else the screen's.

@@ -4,5 +4,6 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform::RestrictDllSearchToSystem();
+    platform::PreloadSystemLibraries();
     return RunSetup();
 }

@@ -480,6 +480,64 @@ expect_enter_installs() {
   close_product
 }
 
+# ---- Planted libraries --------------------------------------------------------
+# Copies of the test build's planted.dll (e2e/planted.cpp), each under the name
+# of a system library; loaded, it appends "LIBRARY|PROGRAM" to planted.log in
+# its own folder. The names: the libraries that the system loads late and by
+# name in a session of setup.exe, and others that downloads commonly plant.
+# Not version.dll or imm32.dll: Wine's user32 loads them before the program's
+# first instruction, where Windows takes them from its known libraries.
+planted_names=(msimg32.dll dwmapi.dll uxtheme.dll propsys.dll
+  cryptbase.dll winmm.dll userenv.dll profapi.dll secur32.dll dbghelp.dll wtsapi32.dll winhttp.dll
+  iphlpapi.dll oleacc.dll setupapi.dll textshaping.dll wininet.dll urlmon.dll mpr.dll ws2_32.dll)
+
+# Wine's setting that loads every planted name native-first, as Windows loads
+# a library that is not one of its known ones from the first folder that
+# holds it. Programs that the test tool starts inherit it from the tool.
+planted_overrides() {
+  local IFS=,
+  local names="${planted_names[*]}"
+  echo "${names//.dll/}=n,b"
+}
+
+# plant_libraries DIR: a planted library under each name in DIR, which holds
+# no log yet.
+plant_libraries() {
+  local name
+  mkdir -p "$1" && rm -f "$1/planted.log" || return 1
+  for name in "${planted_names[@]}"; do
+    cp "$setup_build/tests/planted.dll" "$1/$name" || return 1
+  done
+}
+
+# planted_loads DIR PROGRAM: the names of DIR's planted libraries that the
+# program of that file name loaded, a line each, sorted.
+planted_loads() {
+  [ -f "$1/planted.log" ] || return 0
+  tr -d '\r' <"$1/planted.log" | awk -F'|' -v program="${2,,}" '
+    { library = tolower($1); loader = tolower($2)
+      sub(/.*\\/, "", library); sub(/.*\\/, "", loader)
+      if (loader == program) print library }' | sort -u
+}
+
+# All planted names, a line each, sorted.
+all_planted_names() { printf '%s\n' "${planted_names[@]}" | sort; }
+
+# start_control VAR FOLDER CONTROL: the control program (the Unix path
+# CONTROL) started in FOLDER, loading every planted name by its bare name, as
+# an unguarded program would; VAR is set to its process id.
+start_control() { start_program "$1" "$2" "$3" "${planted_names[@]}"; }
+
+# expect_control_loaded WHERE DIR PID CONTROL: the control program started so
+# (CONTROL its file name) loaded every library planted in DIR: they are
+# loadable from there, so that a program that loads none of them proves
+# something.
+expect_control_loaded() {
+  wait_for_exit "$3"
+  expect "the control program loads every name $1" equals "$exit_status" 0
+  expect "each was the library planted $1" equals "$(planted_loads "$2" "$4")" "$(all_planted_names)"
+}
+
 finish() {
   stop_setup
   tally

@@ -45,6 +45,8 @@
 //   regdword KEY NAME            a REG_DWORD value, in decimal
 //   regkey KEY                   status 0 when the key exists
 //   regset KEY NAME VALUE        writes a string value, creating the key
+//   regsetdword KEY NAME VALUE   writes a REG_DWORD value (decimal), creating
+//                                the key
 //   regdelete KEY                deletes a key with everything below it
 //   folder CSIDL                 the path of a shell special folder
 //   link PATH                    the target of a shell link, from its item list
@@ -602,6 +604,16 @@ int SetRegistryValue(const Args& args) {
                : 1;
 }
 
+int SetRegistryNumber(const Args& args) {
+    if (args.size() != 3) return Fail("regsetdword: KEY, NAME and VALUE expected");
+    OpenKey key(args[0], KEY_SET_VALUE, true);
+    const DWORD value = static_cast<DWORD>(std::stoul(args[2]));
+    return key.Opened() && RegSetValueExW(key.Get(), Wide(args[1]).c_str(), 0, REG_DWORD,
+                                          reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS
+               ? 0
+               : 1;
+}
+
 int DeleteRegistryKey(const Args& args) {
     HKEY root;
     std::wstring path;
@@ -681,6 +693,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "regdword") return RegistryNumber(args);
     if (request == "regkey") return RegistryKey(args);
     if (request == "regset") return SetRegistryValue(args);
+    if (request == "regsetdword") return SetRegistryNumber(args);
     if (request == "regdelete") return DeleteRegistryKey(args);
     if (request == "folder") return SpecialFolder(args);
     if (request == "hold") return Hold(args);
