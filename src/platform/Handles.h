@@ -58,6 +58,22 @@ private:
     HGDIOBJ previous_;
 };
 
+// A device context's drawing kept inside a rectangle while the owner lives;
+// the clipping it had before comes back after.
+class ClippedDC {
+public:
+    ClippedDC(HDC dc, const RECT& box) : dc_(dc), saved_(SaveDC(dc)) {
+        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+    }
+    ~ClippedDC() { RestoreDC(dc_, saved_); }
+    ClippedDC(const ClippedDC&) = delete;
+    ClippedDC& operator=(const ClippedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
 // A search of a folder's entries, closed when the owner goes. It starts on the
 // first entry that matches the pattern; Next moves on.
 class FindHandle {

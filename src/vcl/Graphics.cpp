@@ -139,12 +139,12 @@ void Append(std::vector<TTextRun>& runs, const TCoveringFont& font, std::size_t 
 
 // The line that every part of a text shares: the tallest part above the base
 // line and the deepest below it.
-struct Line {
+struct TTextLine {
     int ascent;
     int height;
 };
 
-Line LineOf(const std::vector<TTextRun>& runs, const TCoveringFont& face) {
+TTextLine LineOf(const std::vector<TTextRun>& runs, const TCoveringFont& face) {
     int ascent = face.Ascent(), descent = face.LineHeight() - face.Ascent();
     for (const TTextRun& run : runs) {
         ascent = std::max(ascent, run.font->Ascent());
@@ -160,21 +160,6 @@ int RunWidth(HDC dc, const platform::WideText& text, const TTextRun& run, UINT f
               DT_CALCRECT | DT_SINGLELINE | (format & DT_NOPREFIX));
     return box.right;
 }
-
-// A device context's drawing kept inside a box for a scope.
-class ClippedTo {
-public:
-    ClippedTo(HDC dc, const RECT& box) : dc_(dc), saved_(SaveDC(dc)) {
-        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
-    }
-    ~ClippedTo() { RestoreDC(dc_, saved_); }
-    ClippedTo(const ClippedTo&) = delete;
-    ClippedTo& operator=(const ClippedTo&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
 
 }  // namespace
 
@@ -226,6 +211,11 @@ HFONT TFormFont::For(const std::string& text) const {
 std::vector<TTextRun> TFormFont::Runs(const platform::WideText& text) const {
     const wchar_t* const first = text.c_str();
     const wchar_t* const last = first + text.size();
+    // A text that one face has whole is drawn whole in it, as the system lays
+    // out a line: in one design, and in the order of its directions (a folder
+    // named in Hebrew among Latin ones).
+    if (!face_->Coverage().HasAll(first, last))
+        if (const TCoveringFont* whole = FaceCovering(first, last)) return {{whole, 0, text.size()}};
     std::vector<TTextRun> runs;
     for (const wchar_t* at = first; at < last;) {
         const wchar_t* end = Span(face_->Coverage(), at, last);
@@ -249,9 +239,9 @@ std::vector<TTextRun> TFormFont::Runs(const platform::WideText& text) const {
 void TFormFont::Draw(HDC dc, const RECT& box, const std::string& text, UINT format) const {
     const platform::WideText units = platform::Wide(text);
     const std::vector<TTextRun> runs = Runs(units);
-    const Line line = LineOf(runs, *face_);
+    const TTextLine line = LineOf(runs, *face_);
     const int top = (format & DT_VCENTER) ? box.top + (box.bottom - box.top - line.height) / 2 : box.top;
-    ClippedTo clip(dc, box);
+    platform::ClippedDC clip(dc, box);
     int left = box.left;
     for (const TTextRun& run : runs) {
         platform::SelectedObject font(dc, run.font->Get());

@@ -92,8 +92,8 @@ public:
 private:
     struct TInstalledFace;
     // The text in parts, each with a font that has its characters: the
-    // form's face wherever it has them. A combining mark stays with the
-    // letter before it.
+    // form's face wherever it has them; the whole text in one part where one
+    // face has it all. A combining mark stays with the letter before it.
     std::vector<TTextRun> Runs(const platform::WideText& text) const;
     // The face, among Tahoma, those found before and the installed faces that
     // fit the controls, that has the most of the characters from first on,

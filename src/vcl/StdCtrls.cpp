@@ -1,5 +1,7 @@
 #include "StdCtrls.h"
 
+#include <algorithm>
+
 #include "SysUtils.h"
 #include "platform/Handles.h"
 
@@ -24,15 +26,23 @@ void TLabel::TextChanged() {
     if (Handle()) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+// An autosized label takes its text's size. A label of a fixed size keeps its
+// width, and is as tall as its text's line where that is taller than the
+// label: a face of another script may set its marks below the form face's line
+// (Thai and Devanagari vowel signs), which a label of the form face's height
+// would cut off.
 void TLabel::FitToText() {
-    if (!autoSize_ || !Handle()) return;
+    if (!Handle()) return;
     const std::string text = Caption();
     SIZE extent;
     {
         platform::WindowDC dc(Handle());
         extent = Form()->Font().Extent(dc.Get(), text, TextFormat());
     }
-    SetPixelSize(extent.cx, extent.cy);
+    if (autoSize_)
+        SetPixelSize(extent.cx, extent.cy);
+    else
+        SetPixelSize(Form()->Scale(Width()), std::max(Form()->Scale(Height()), static_cast<int>(extent.cy)));
 }
 
 void TButton::SetProperty(const std::string& name, const FormValue& value) {

@@ -115,7 +115,9 @@ TEST_F(DirectoryList, DrawsEachNameInAFaceThatHasItsLetters) {
         SendMessageW(list, LB_SETTOPINDEX, index, 0);
         RECT item;
         SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-        EXPECT_TRUE(ShowsTextIn(list, item, chooser->Font().For(name), name)) << name;
+        const HFONT face = chooser->Font().For(name);
+        EXPECT_TRUE(FontHasEvery(face, name)) << name;
+        EXPECT_TRUE(ShowsTextIn(list, item, face, name)) << name;
     }
 }
 

@@ -175,14 +175,10 @@ std::string FaceOf(const TControl& control) { return platform::Utf8(ControlLogFo
 // lacks (the Latin letters of a path, beside a face of another script's) from
 // its own fallback faces.
 bool DrawsEveryCharacterBeyondAscii(const TControl& control) {
-    std::vector<wchar_t> text;
-    for (wchar_t unit : std::wstring(platform::Wide(control.Caption()).c_str()))
-        if (unit > 0x7F) text.push_back(unit);
-    std::vector<WORD> glyphs(text.size());
-    platform::WindowDC dc(control.Handle());
-    platform::SelectedObject font(dc.Get(), FontOf(control));
-    GetGlyphIndicesW(dc.Get(), text.data(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-    return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+    std::string beyondAscii;
+    for (char byte : control.Caption())
+        if (static_cast<unsigned char>(byte) > 0x7F) beyondAscii += byte;
+    return FontHasEvery(FontOf(control), beyondAscii);
 }
 
 }  // namespace

@@ -120,15 +120,17 @@ TEST(SetupWnd, SizesTheNoticeToItsTextAndKeepsTheDestinationFieldFixed) {
 // The destination shows in whatever faces draw it: also a folder named with a
 // combining accent ("Cafe" and U+0301, as some archives write "Café"), and
 // folders named in scripts whose faces have no Latin letters (Devanagari,
-// Thai): the name stands in the face that has it, beside the path's Latin
-// letters. Each in a window of its own, which has found no face for another
-// text.
+// Thai): the name stands whole in the face that has it, beside the path's
+// Latin letters, the vowel signs below its letters too; folders named in
+// Arabic stand in the order in which the system lays out the line. Each in a
+// window of its own, which has found no face for another text.
 TEST(SetupWnd, ShowsTheDestinationInAnyScript) {
     const struct {
         std::string folder;
         bool inOneFace;
-    } folders[] = {{"Program Files", true}, {"Программы", true},  {"山田のアプリ", true},
-                   {"Cafe\u0301", false},   {"हिन्दी ऐप", true}, {"โปรแกรม ไทย", true}};
+    } folders[] = {{"Program Files", true}, {"Программы", true},   {"山田のアプリ", true},
+                   {"Cafe\u0301", false},   {"हिन्दी ऐप", true},  {"โปรแกรม ไทย", true},
+                   {"कृषि गुरु", true},     {"สุขภูมิ", true},       {"برامج\\تطبيق", true}};
     for (const auto& folder : folders) {
         const std::string dest = "C:\\" + folder.folder + "\\" PRODUCT_NAME;
         TSetupWnd wnd(*Application);
@@ -139,7 +141,9 @@ TEST(SetupWnd, ShowsTheDestinationInAnyScript) {
         if (!folder.inOneFace) continue;
         RECT client;
         GetClientRect(label, &client);
-        EXPECT_TRUE(ShowsTextIn(label, client, wnd.Font().For(folder.folder), folder.folder)) << dest;
+        const HFONT face = wnd.Font().For(folder.folder);
+        EXPECT_TRUE(FontHasEvery(face, folder.folder)) << dest;
+        EXPECT_TRUE(ShowsTextIn(label, client, face, folder.folder)) << dest;
     }
 }
 

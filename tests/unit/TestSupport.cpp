@@ -311,6 +311,16 @@ bool ShowsText(HWND control) {
     return dark > client.bottom;
 }
 
+bool FontHasEvery(HFONT font, const std::string& text) {
+    const platform::WideText units = platform::Wide(text);
+    std::vector<WORD> glyphs(units.size());
+    platform::WindowDC dc(nullptr);
+    platform::SelectedObject selected(dc.Get(), font);
+    GetGlyphIndicesW(dc.Get(), units.c_str(), static_cast<int>(units.size()), glyphs.data(),
+                     GGI_MARK_NONEXISTING_GLYPHS);
+    return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+}
+
 bool ShowsTextIn(HWND window, const RECT& area, HFONT font, const std::string& text) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     platform::WindowDC dc(window);

@@ -152,6 +152,8 @@ std::vector<COLORREF> ShownPixels(HWND window, const RECT& area);
 bool ShowsText(HWND control);
 
 // Whether a shown window's pixels in the area hold the text as the font draws
+// Whether a font has a glyph of its own for every character of a text.
+bool FontHasEvery(HFONT font, const std::string& text);
 // it (drawn_text::Holds): its letters, not another face's boxes or bars.
 bool ShowsTextIn(HWND window, const RECT& area, HFONT font, const std::string& text);
 
