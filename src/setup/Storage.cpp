@@ -21,12 +21,16 @@ namespace {
 // Each member goes to its file through this one buffer, whatever its size.
 constexpr std::size_t CopyBufferSize = 256 * 1024;
 
-// How long the final step waits, in all, for files that another program holds
+// How long the extraction waits, in all, for files that another program holds
 // for a moment (a virus scanner or an indexer reads each new file as soon as
-// it is closed): first for the members' moves, then for putting members back
-// and deleting the staging and backup files. Together well under two seconds.
-constexpr DWORD PlacingPatience = 1000;
-constexpr DWORD CleaningPatience = 400;
+// it is closed): for deleting a killed run's backups before it starts, for the
+// members' moves, for putting members back, and for deleting the staging and
+// backup files at the end. Each has a time of its own, so that one spent does
+// not leave the next a single try; together well under two seconds.
+constexpr DWORD ClearingPatience = 200;
+constexpr DWORD PlacingPatience = 800;
+constexpr DWORD RestoringPatience = 300;
+constexpr DWORD CleaningPatience = 300;
 constexpr DWORD FirstPause = 10, LongestPause = 100;
 
 // The refusals that another program's open handle causes, which end when it
@@ -97,7 +101,9 @@ public:
 
     // Deletes the backup that a killed earlier run left. (Its staging file is
     // written anew, or deleted at the end.)
-    void DeleteOldBackup() const { Delete(backupPath_); }
+    void DeleteOldBackup(TPatience& patience) const {
+        patience.Retry([this] { return Delete(backupPath_) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    }
 
     // Creates the staging file, takes the disk space for size bytes, then
     // copies them from the reader.
@@ -187,7 +193,8 @@ private:
 class TStagedMembers {
 public:
     explicit TStagedMembers(const std::string& destDir) : members_{{destDir, 0}, {destDir, 1}, {destDir, 2}} {
-        for (const TStagedMember& member : members_) member.DeleteOldBackup();
+        TPatience clearing(ClearingPatience);
+        for (const TStagedMember& member : members_) member.DeleteOldBackup(clearing);
     }
     ~TStagedMembers() {
         for (TStagedMember& member : members_) member.Clean(cleaning_);
@@ -213,7 +220,8 @@ public:
         for (TStagedMember& member : members_) member.KeepOldFile();
         for (int i = 0; i < 3; ++i) {
             if (members_[i].Place(placing_)) continue;
-            for (int j = i - 1; j >= 0; --j) members_[j].PutBack(cleaning_);
+            TPatience restoring(RestoringPatience);
+            for (int j = i - 1; j >= 0; --j) members_[j].PutBack(restoring);
             throw CannotCreate(members_[i].Target());
         }
     }

@@ -428,11 +428,13 @@ namespace {
 // Refusals that the stand-ins below give, by the operation and the name of the
 // file it acts on ("move ~orv0.tmp": a move by its source; "delete", "link"
 // and "copy" the same way): how many times (Always: every time) and with
-// which error. And how often each operation was tried.
+// which error, after letting the first tries through where asked. And how
+// often each operation was tried.
 constexpr int Always = -1;
 struct Refusal {
     int times;
     DWORD error;
+    int after = 0;  // the tries let through first
 };
 using Refusals = std::map<std::string, Refusal>;
 Refusals refusals;
@@ -445,6 +447,10 @@ bool Refuses(const std::string& operation, LPCWSTR path) {
     ++tries[key];
     auto found = refusals.find(key);
     if (found == refusals.end() || found->second.times == 0) return false;
+    if (found->second.after > 0) {
+        --found->second.after;
+        return false;
+    }
     if (found->second.times != Always) --found->second.times;
     SetLastError(found->second.error);
     return true;
@@ -527,8 +533,8 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
          {{MoveOf(2), held}, {std::string("delete ") + StagingFiles[2], {2, ERROR_SHARING_VIOLATION}}}, 2, {},
          std::string("delete ") + StagingFiles[2], 3},
         {"the main program's backup held once when deleted after the install", None,
-         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2},
-         std::string("delete ") + BackupFiles[0], 2},
+         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION, 1}}}, None, {0, 1, 2},
+         std::string("delete ") + BackupFiles[0], 3},
     };
     for (const auto& c : cases) {
         Destination dest(c.missing);
@@ -566,9 +572,12 @@ TEST(ExtractSetupFiles, ClearsTheFilesOfAKilledRun) {
         const char* why;
         std::string payload;
         Raised outcome;
+        Refusals refused;
     } cases[] = {
-        {"a sound payload", Compress(ValidRecords()), Success},
-        {"a payload that ends within the first member", Compress(ValidRecords().substr(0, 1000)), ReadError},
+        {"a sound payload", Compress(ValidRecords()), Success, {}},
+        {"a payload that ends within the first member", Compress(ValidRecords().substr(0, 1000)), ReadError, {}},
+        {"a sound payload, the killed run's backup held a moment", Compress(ValidRecords()), Success,
+         {{std::string("delete ") + BackupFiles[1], {1, ERROR_SHARING_VIOLATION}}}},
     };
     for (const auto& c : cases) {
         Destination dest;
@@ -578,6 +587,8 @@ TEST(ExtractSetupFiles, ClearsTheFilesOfAKilledRun) {
         ASSERT_TRUE(CreateHardLinkW(platform::Wide(dest.Path() + "\\" + BackupFiles[1]).c_str(),
                                     platform::Wide(dest.File(1)).c_str(), nullptr));
         FakePayloadResource resource(c.payload);
+        refusals = c.refused;
+        platform::ScopedOverride<decltype(&::DeleteFileW)> erase(&platform::Services::DeleteFileW, RefusingDelete);
 
         EXPECT_EQ(Extract(dest.Path()), c.outcome) << c.why;
         ExpectContents(dest, expected, c.why);
