@@ -26,6 +26,7 @@ Services& services() {
         ::RegQueryValueExW,
         ::RegCreateKeyExW,
         ::RegSetValueExW,
+        ::RegDeleteValueW,
         ::RegCloseKey,
         ::SHGetSpecialFolderLocation,
         ::SHGetPathFromIDListW,
@@ -56,12 +57,15 @@ void PreloadSystemLibraries() {
     path[folderLength] = L'\\';
     wchar_t* const name = path + folderLength + 1;
     const int room = MAX_PATH - static_cast<int>(folderLength) - 1;
-    for (const wchar_t* library : kLateLoadedSystemLibraries) {
+    for (const wchar_t* library : LateLoadedSystemLibraries) {
         if (lstrlenW(library) >= room) continue;
         lstrcpyW(name, library);
         // Never freed. The library's own dependencies come from its folder
-        // first, also where the system lacks the restriction.
-        LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        // and the system folder alone; where the system lacks those flags,
+        // from its folder first.
+        if (!LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32) &&
+            GetLastError() == ERROR_INVALID_PARAMETER)
+            LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
 }
 

@@ -44,6 +44,7 @@ struct Services {
     decltype(&::RegQueryValueExW) RegQueryValueExW;
     decltype(&::RegCreateKeyExW) RegCreateKeyExW;
     decltype(&::RegSetValueExW) RegSetValueExW;
+    decltype(&::RegDeleteValueW) RegDeleteValueW;
     decltype(&::RegCloseKey) RegCloseKey;
 
     // Shell and COM
@@ -90,10 +91,10 @@ void RestrictDllSearchToSystem();
 // library, which the window code and the common controls load, and its
 // image-drawing helper; the window manager's and the shell's property
 // libraries, which Windows' theme and shell code use. Dependencies first.
-inline constexpr const wchar_t* kLateLoadedSystemLibraries[] = {
+inline constexpr const wchar_t* LateLoadedSystemLibraries[] = {
     L"msimg32.dll", L"dwmapi.dll", L"uxtheme.dll", L"propsys.dll"};
 
-// Loads each of kLateLoadedSystemLibraries from the system directory by its
+// Loads each of LateLoadedSystemLibraries from the system directory by its
 // full path, for the rest of the process's life: a later load by bare name
 // finds it loaded and searches no folder, also where the system lacks the
 // restriction. One that the system does not have is left out.

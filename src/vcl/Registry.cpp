@@ -58,7 +58,7 @@ std::vector<std::string> TRegistry::GetValueNames() const {
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    return current_ && RegDeleteValueW(current_, platform::Wide(name).c_str()) == ERROR_SUCCESS;
+    return current_ && platform::services().RegDeleteValueW(current_, platform::Wide(name).c_str()) == ERROR_SUCCESS;
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {

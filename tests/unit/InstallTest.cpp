@@ -277,7 +277,7 @@ void SetText(const char* key, const char* name, const std::string& text) {
 // entry holds this installation's values alone (a name written in another
 // case is the same value, and stays); the product's own key keeps the others.
 TEST_F(InstallTest, WritesTheEntryWholeOverAnEarlierVersionsValues) {
-    SetText(UninstallKey, "QuietUninstallString", "\"C:\\Old\\unins000.exe\" /SILENT");
+    SetText(UninstallKey, "QuietUninstallString", "\"C:\\Old\\remove.exe\" /quiet");
     SetText(UninstallKey, "ModifyPath", "\"C:\\Old\\setup.exe\" /modify");
     const DWORD oldSize = 999999;
     SetValue(UninstallKey, "EstimatedSize", REG_DWORD, &oldSize, sizeof oldSize);
@@ -290,6 +290,26 @@ TEST_F(InstallTest, WritesTheEntryWholeOverAnEarlierVersionsValues) {
     EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), PRODUCT_NAME);
     ExpectListedAsInstalled(temp_ / "dest");
     EXPECT_EQ(RegistryValue(ProductKey, "Language"), "en");
+}
+
+namespace {
+
+LSTATUS WINAPI RefuseDeleteValue(HKEY, LPCWSTR) { return ERROR_ACCESS_DENIED; }
+
+}  // namespace
+
+// A value of an earlier version that cannot be deleted stays: the install
+// completes, and the entry holds every value of this installation.
+TEST_F(InstallTest, KeepsAnEarlierValueThatCannotBeDeleted) {
+    SetText(UninstallKey, "ModifyPath", "\"C:\\Old\\setup.exe\" /modify");
+    platform::ScopedOverride<decltype(&::RegDeleteValueW)> refuse(&platform::Services::RegDeleteValueW,
+                                                                  RefuseDeleteValue);
+    PressInstall(temp_ / "dest");
+    EXPECT_EQ(boxes_.Calls().size(), 1u) << "the report alone";
+    EXPECT_FALSE(WindowOpen());
+    EXPECT_EQ(RegistryValue(UninstallKey, "ModifyPath"), "\"C:\\Old\\setup.exe\" /modify");
+    EXPECT_EQ(RegistryValue(UninstallKey, "UninstallString"), "\"" + temp_ / "dest\\" UNINSTALLER_NAME "\"");
+    ExpectListedAsInstalled(temp_ / "dest");
 }
 
 TEST_F(InstallTest, KeepsTheShortcutsMadeBeforeAFailingOne) {

@@ -30,7 +30,7 @@ bool SamePath(const std::string& a, const std::string& b) {
 TEST(PreloadSystemLibraries, LoadsEachFromTheSystemFolder) {
     platform::RestrictDllSearchToSystem();
     platform::PreloadSystemLibraries();
-    for (const wchar_t* name : platform::kLateLoadedSystemLibraries) {
+    for (const wchar_t* name : platform::LateLoadedSystemLibraries) {
         const std::string expected = SystemFile(name), loaded = LoadedFile(name);
         EXPECT_TRUE(SamePath(loaded, expected)) << "loaded '" << loaded << "', expected '" << expected << "'";
     }
