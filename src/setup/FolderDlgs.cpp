@@ -27,6 +27,6 @@ void TFolderDlg::SetPath(const std::string& path) {
 
 std::string TFolderDlg::GetPath() const {
     std::string path = edPath->Text();
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    if (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
     return path;
 }

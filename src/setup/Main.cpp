@@ -137,16 +137,6 @@ bool FitsInstalledFiles(const std::string& dest) {
     return true;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// "C:\..." or "\\server\share\...": a path that neither the current directory
-// nor a drive's current folder completes.
-bool IsFullPath(const std::string& path) {
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
-    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    return drive && path[1] == ':' && IsSeparator(path[2]);
-}
-
 // The folder in which the product is installed now, as its install recorded
 // it, so that running the installer again (an upgrade, a repair) replaces that
 // installation rather than making a second one. None when the record cannot be

@@ -46,11 +46,13 @@ std::string SpecialFolderLinkFile(const std::string& name, int folderId) {
 
 }  // namespace
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 std::unique_ptr<TStringList> SplitPath(const std::string& path) {
     std::string lines;
     lines.reserve(path.size() * 2);
     for (char c : path) {
-        if (c == '\\' || c == '/')
+        if (IsPathSeparator(c))
             lines += "\r\n";
         else
             lines += c;
@@ -80,6 +82,12 @@ void CreateDirPath(const std::string& path) {
         if (!platform::services().CreateDirectoryW(platform::Wide(current).c_str(), nullptr))
             throw Exception("Invalid directory");
     }
+}
+
+bool IsFullPath(const std::string& path) {
+    if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) return true;
+    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive && path[1] == ':' && IsPathSeparator(path[2]);
 }
 
 bool IsFile(const std::string& path) {

@@ -6,6 +6,9 @@
 
 #include "vcl/Classes.h"
 
+// Whether a character separates a path's components: "\" or "/".
+bool IsPathSeparator(char c);
+
 // Cuts a path at every "\" and "/" into its components; a trailing separator
 // leaves no empty component behind.
 std::unique_ptr<vcl::TStringList> SplitPath(const std::string& path);
@@ -16,6 +19,10 @@ std::string GetExistingDir(const std::string& path);
 
 // Creates every missing directory along a path, from its second component on.
 void CreateDirPath(const std::string& path);
+
+// Whether a path is full: "C:\..." or "\\server\share\...", which neither the
+// current directory nor a drive's current folder completes.
+bool IsFullPath(const std::string& path);
 
 // Whether a path names an existing file (not a directory).
 bool IsFile(const std::string& path);

@@ -145,6 +145,20 @@ TEST(CreateDirPath, FailsWhereADirectoryCanBeNeitherFoundNorCreated) {
     EXPECT_EQ(RaisedBy([&] { CreateDirPath("\\\\server\\share\\X"); }), invalidDirectory);
 }
 
+// A full path names its folder whatever the current directory and the
+// drives' current folders are.
+TEST(IsFullPath, TellsPathsThatNoCurrentFolderCompletes) {
+    const struct {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"C:\\Apps", true},    {"c:/Apps", true},  {"Z:\\", true},   {"\\\\server\\share", true},
+        {"//server/share", true}, {"C:Apps", false}, {"C:", false},     {"\\Apps", false},
+        {"Apps\\Orv", false},     {"..\\Apps", false}, {"1:\\Apps", false}, {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+}
+
 TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {
     char expected[MAX_PATH];
     GetWindowsDirectoryA(expected, MAX_PATH);
