@@ -35,15 +35,7 @@ for name in small large; do
 done
 
 source "$root/tests/wine-env.sh" "$work/win64"
-# The prefix's own server, stopped at the end. One that runs already (an
-# earlier run still going, or killed before its end) is not this run's.
-if ! wine_server_start; then
-  echo "A Wine server already runs in $WINEPREFIX: wait for the run that started it, or stop it with" >&2
-  echo "  WINEPREFIX=$WINEPREFIX $WINESERVER -k" >&2
-  exit 2
-fi
-trap wine_stop EXIT
-wine_boot
+wine_start_own
 
 results=$work/results.txt
 : >"$results"

@@ -26,13 +26,7 @@ cmake --build "$work/base" -j2 --target setup >/dev/null
 cmake --build "$work/current" -j2 --target setup startup_probe >/dev/null
 
 source "$root/tests/wine-env.sh" "$work/current"
-if ! wine_server_start; then
-  echo "A Wine server already runs in $WINEPREFIX: wait for the run that started it, or stop it with" >&2
-  echo "  WINEPREFIX=$WINEPREFIX $WINESERVER -k" >&2
-  exit 2
-fi
-trap wine_stop EXIT
-wine_boot
+wine_start_own
 
 windows() { echo "Z:${1//\//\\}"; }
 echo "== $runs starts of each, in turn"

@@ -85,10 +85,11 @@ reset_product
 found_destination="C:\\Apps32\\$product_name"
 other_view_destination="C:\\Apps64\\$product_name"
 rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
+mkdir -p "$(unix_path "$found_destination")" "$(unix_path "$other_view_destination")"
 for i in 0 1 2; do
-  install -D "${payload_members[i]}" "$(unix_path "$found_destination")/${member_names[i]}"
+  echo "an earlier version's ${member_names[i]}" >"$(unix_path "$found_destination")/${member_names[i]}"
 done
-install -D "${payload_members[0]}" "$(unix_path "$other_view_destination")/${member_names[0]}"
+echo "another installation's ${member_names[0]}" >"$(unix_path "$other_view_destination")/${member_names[0]}"
 reg_set "$product_key" InstallDir "$found_destination"
 reg_set "HKLM64\\${product_key#HKLM\\}" InstallDir "$other_view_destination"
 for folder in Startup "Start Menu"; do

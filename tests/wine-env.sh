@@ -18,6 +18,20 @@ wine_start() {
   wine_boot
 }
 
+# Starts this prefix's server and Wine's services for the rest of the calling
+# script, which stops them when it ends. A server that runs already (an
+# earlier run still going, or killed before its end) is not this run's: the
+# script ends with status 2, saying how to stop it.
+wine_start_own() {
+  if ! wine_server_start; then
+    echo "A Wine server already runs in $WINEPREFIX: wait for the run that started it, or stop it with" >&2
+    echo "  WINEPREFIX=$WINEPREFIX $WINESERVER -k" >&2
+    exit 2
+  fi
+  trap wine_stop EXIT
+  wine_boot
+}
+
 # Starts this prefix's persistent server; fails when one runs already.
 wine_server_start() {
   mkdir -p "$WINEPREFIX"
