@@ -177,10 +177,15 @@ done
 
 # Longer than the installer waits, the uninstaller's new file only, as the
 # last move: the members moved before it are put back, and only the file
-# still held stays until the next Install.
+# still held stays until the next Install. Another scanner reads the main
+# program's new file for a moment, so that the installer is still placing it
+# when it has closed the uninstaller's: the first scanner surely reads that
+# one before its move.
 echo "--- a scanner holding the uninstaller's new file for 5 s"
 restore_previous "$install_dir"
 start_scanner "${staging_prefix}2.tmp" 5000
+start_program first_scanner "$work" "$wintool" scan "$win_install_dir" "${staging_prefix}0.tmp" 300 \
+  "$(windows_path "$work/first-scanned.txt")"
 start_setup
 refused_install "Cannot create file $win_install_dir\\${member_names[2]}."
 expect "the scanner held the uninstaller's new file" equals "$(cat "$work/scanned.txt")" "${staging_prefix}2.tmp"
@@ -190,7 +195,8 @@ done
 expect "besides, only the held file is left" equals "$(ls -A "$install_dir" | grep -vxF -f <(printf '%s\n' "${member_names[@]}"))" \
   "${staging_prefix}2.tmp"
 stop_program "$scanner"
-echo "--- Install again, the scanner gone"
+stop_program "$first_scanner"
+echo "--- Install again, the scanners gone"
 press Return
 expect "the install succeeds" wait_until window_shows Setup "$report_text"
 press Return

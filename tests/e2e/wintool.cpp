@@ -436,8 +436,41 @@ std::set<std::wstring> MatchingFiles(const std::wstring& folder, const std::wstr
     return names;
 }
 
+// Opens a file as a scanner reads it: for reading, shared for reading only.
+HANDLE OpenToScan(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The matching files not read yet; forgets the files read that are gone, so
+// that a file made again under such a name is read again.
+std::set<std::wstring> NewFiles(const std::wstring& folder, const std::wstring& pattern,
+                                std::set<std::wstring>& scanned) {
+    const std::set<std::wstring> present = MatchingFiles(folder, pattern);
+    for (auto name = scanned.begin(); name != scanned.end();)
+        name = present.count(*name) ? std::next(name) : scanned.erase(name);
+    std::set<std::wstring> unread;
+    for (const std::wstring& name : present)
+        if (!scanned.count(name)) unread.insert(name);
+    return unread;
+}
+
+// Closes the files held for their time: a file, and when to let it go.
+void LetGoOfDueFiles(std::vector<std::pair<HANDLE, ULONGLONG>>& holding) {
+    for (auto held = holding.begin(); held != holding.end();) {
+        if (held->second > GetTickCount64()) {
+            ++held;
+            continue;
+        }
+        CloseHandle(held->first);
+        held = holding.erase(held);
+    }
+}
+
 // Only the matching names are looked at, never opened otherwise: an open
-// file, even one shared for deleting, cannot be replaced by a move.
+// file, even one shared for deleting, cannot be replaced by a move. A file
+// seen while its writer still holds it is tried again and again, without
+// waiting, as a scanner told of each close would read it at once: the
+// installer moves a closed file within milliseconds.
 int Scan(const Args& args) {
     if (args.size() != 4) return Fail("scan: DIR, PATTERN, MS and LOG expected");
     const std::wstring folder = Wide(args[0]), pattern = Wide(args[1]);
@@ -445,32 +478,29 @@ int Scan(const Args& args) {
     HANDLE log = CreateFileW(Wide(args[3]).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
                              nullptr);
     if (log == INVALID_HANDLE_VALUE) return Fail("cannot open " + args[3]);
-    std::set<std::wstring> scanned;
-    std::vector<std::pair<HANDLE, ULONGLONG>> holding;  // a file, and when to let it go
+    std::set<std::wstring> scanned, waiting;  // held once already; seen, not yet opened
+    std::vector<std::pair<HANDLE, ULONGLONG>> holding;
+    ULONGLONG nextLook = 0;
     for (;;) {
-        const std::set<std::wstring> present = MatchingFiles(folder, pattern);
-        for (auto name = scanned.begin(); name != scanned.end();)
-            name = present.count(*name) ? std::next(name) : scanned.erase(name);
-        for (const std::wstring& name : present) {
-            if (scanned.count(name)) continue;
-            HANDLE file = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-            if (file == INVALID_HANDLE_VALUE) continue;
-            scanned.insert(name);
-            holding.emplace_back(file, GetTickCount64() + holdFor);
-            const std::string line = Utf8(name) + "\n";
-            DWORD written;
-            WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (GetTickCount64() >= nextLook) {
+            waiting = NewFiles(folder, pattern, scanned);
+            nextLook = GetTickCount64() + 1;
         }
-        for (auto held = holding.begin(); held != holding.end();) {
-            if (held->second > GetTickCount64()) {
-                ++held;
+        for (auto name = waiting.begin(); name != waiting.end();) {
+            HANDLE file = OpenToScan(folder + L"\\" + *name);
+            if (file == INVALID_HANDLE_VALUE) {
+                name = GetLastError() == ERROR_FILE_NOT_FOUND ? waiting.erase(name) : std::next(name);
                 continue;
             }
-            CloseHandle(held->first);
-            held = holding.erase(held);
+            scanned.insert(*name);
+            holding.emplace_back(file, GetTickCount64() + holdFor);
+            const std::string line = Utf8(*name) + "\n";
+            DWORD written;
+            WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            name = waiting.erase(name);
         }
-        Sleep(1);
+        LetGoOfDueFiles(holding);
+        if (waiting.empty()) Sleep(1);
     }
 }
 
