@@ -23,10 +23,13 @@ constexpr std::size_t CopyBufferSize = 256 * 1024;
 
 // How long the extraction waits, in all, for files that another program holds
 // for a moment (a virus scanner or an indexer reads each new file as soon as
-// it is closed): for deleting a killed run's backups before it starts, for the
-// members' moves, for putting members back, and for deleting the staging and
-// backup files at the end. Each has a time of its own, so that one spent does
-// not leave the next a single try; together well under two seconds.
+// it is closed, the shell a shortcut's target for its icon): for the members'
+// check before the payload is read, for deleting a killed run's backups before
+// it starts, for the members' check again and their moves, for putting members
+// back, and for deleting the staging and backup files at the end. Each has a
+// time of its own, so that one spent does not leave the next a single try; the
+// final step's together well under two seconds.
+constexpr DWORD CheckingPatience = 500;
 constexpr DWORD ClearingPatience = 200;
 constexpr DWORD PlacingPatience = 800;
 constexpr DWORD RestoringPatience = 300;
@@ -129,15 +132,19 @@ public:
     }
 
     // Raises "Cannot create file" when an existing member cannot be replaced:
-    // read-only, in use, or denied.
-    void CheckReplaceable() const {
+    // read-only, in use (beyond the patience's time), or denied.
+    void CheckReplaceable(TPatience& patience) const {
         const platform::Services& os = platform::services();
         const DWORD attributes = os.GetFileAttributesW(targetPath_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
-        HANDLE member = os.CreateFileW(targetPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (member == INVALID_HANDLE_VALUE) throw CannotCreate(target_);
+        HANDLE member = INVALID_HANDLE_VALUE;
+        const bool openable = patience.Retry([&] {
+            member = os.CreateFileW(targetPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+            return member != INVALID_HANDLE_VALUE;
+        });
+        if (!openable) throw CannotCreate(target_);
         os.CloseHandle(member);
     }
 
@@ -204,8 +211,8 @@ public:
 
     TStagedMember& operator[](int index) { return members_[index]; }
 
-    void CheckReplaceable() const {
-        for (const TStagedMember& member : members_) member.CheckReplaceable();
+    void CheckReplaceable(TPatience& patience) const {
+        for (const TStagedMember& member : members_) member.CheckReplaceable(patience);
     }
 
     // Replaces the members by the complete staging files, all or none: when a
@@ -216,7 +223,7 @@ public:
         // member is on the disk and every old one can be replaced (checked
         // again: a program may have started in the meantime) and kept.
         for (TStagedMember& member : members_) member.Close();
-        CheckReplaceable();
+        CheckReplaceable(placing_);
         for (TStagedMember& member : members_) member.KeepOldFile();
         for (int i = 0; i < 3; ++i) {
             if (members_[i].Place(placing_)) continue;
@@ -235,8 +242,9 @@ private:
 
 std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
     TStagedMembers members(DestDir);
-    // A member in use is told at once, not after the whole payload.
-    members.CheckReplaceable();
+    // A member in use is told before the whole payload is read.
+    TPatience checking(CheckingPatience);
+    members.CheckReplaceable(checking);
     TResourceStream view("SETUPFILES");
     TDecompressionStream reader(view);
     std::vector<unsigned char> buffer(CopyBufferSize);

@@ -470,7 +470,15 @@ BOOL WINAPI RefusingCopy(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     return !Refuses("copy", from) && ::CopyFileW(from, to, failIfExists);
 }
 
-// The final move of member i, and the one that puts it back.
+HANDLE WINAPI RefusingOpen(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                           DWORD disposition, DWORD flags, HANDLE templateFile) {
+    if (Refuses("open", name)) return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(name, access, share, security, disposition, flags, templateFile);
+}
+
+// The check that member i can be replaced, the final move of member i, and
+// the one that puts it back.
+std::string CheckOf(int i) { return std::string("open ") + SetupFiles[i]; }
 std::string MoveOf(int i) { return std::string("move ") + StagingFiles[i]; }
 std::string PutBackOf(int i) { return std::string("move ") + BackupFiles[i]; }
 
@@ -489,8 +497,8 @@ FolderContents WithNew(const Destination& dest, const std::vector<int>& members)
 
 }  // namespace
 
-// The final step replaces every member or none. A move that another program
-// holds up for a moment is tried again; one refused for good, or for another
+// The final step replaces every member or none. A member's check or move that
+// another program holds up for a moment is tried again; one refused for good, or for another
 // reason, puts the members moved before it back as they were, byte for byte,
 // and names its member. A member that cannot be put back keeps its new file:
 // every member's name holds a whole file. No staging or backup file is left,
@@ -507,6 +515,10 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
         std::string counted;  // an operation whose tries are counted, and their number
         int count;
     } cases[] = {
+        {"the main program read a moment by another program when first checked", None,
+         {{CheckOf(0), {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2}, CheckOf(0), 3},
+        {"the hook library read a moment by another program when checked before the moves", None,
+         {{CheckOf(1), {2, ERROR_SHARING_VIOLATION, 1}}}, None, {0, 1, 2}, CheckOf(1), 4},
         {"the main program's move refused once, its new file read by another program", None,
          {{MoveOf(0), {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2}, MoveOf(0), 2},
         {"the hook library's move refused twice, locked", None, {{MoveOf(1), {2, ERROR_LOCK_VIOLATION}}}, None,
@@ -551,6 +563,7 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
             platform::ScopedOverride<decltype(&::CreateHardLinkW)> link(&platform::Services::CreateHardLinkW,
                                                                         RefusingLink);
             platform::ScopedOverride<decltype(&::CopyFileW)> copy(&platform::Services::CopyFileW, RefusingCopy);
+            platform::ScopedOverride<decltype(&::CreateFileW)> open(&platform::Services::CreateFileW, RefusingOpen);
             EXPECT_EQ(Extract(dest.Path()), expected) << c.why;
         }
         EXPECT_LT(GetTickCount64() - started, 2000u) << c.why << ": the extraction waited too long";
