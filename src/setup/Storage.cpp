@@ -23,14 +23,14 @@ constexpr std::size_t CopyBufferSize = 256 * 1024;
 
 // How long the extraction waits, in all, for files that another program holds
 // for a moment (a virus scanner or an indexer reads each new file as soon as
-// it is closed, the shell a shortcut's target for its icon): for the members'
-// check before the payload is read, for deleting a killed run's backups before
-// it starts, for the members' check again and their moves, for putting members
-// back, and for deleting the staging and backup files at the end. Each has a
-// time of its own, so that one spent does not leave the next a single try; the
-// final step's together well under two seconds.
-constexpr DWORD CheckingPatience = 500;
+// it is closed, the shell a shortcut's target for its icon): for deleting a
+// killed run's backups before the extraction starts, for the members' check
+// before the payload is read, for the members' check again and their moves,
+// for putting members back, and for deleting the staging and backup files at
+// the end. Each has a time of its own, so that one spent does not leave the
+// next a single try; together under two seconds.
 constexpr DWORD ClearingPatience = 200;
+constexpr DWORD CheckingPatience = 300;
 constexpr DWORD PlacingPatience = 800;
 constexpr DWORD RestoringPatience = 300;
 constexpr DWORD CleaningPatience = 300;
@@ -132,14 +132,14 @@ public:
     }
 
     // Raises "Cannot create file" when an existing member cannot be replaced:
-    // read-only, in use (beyond the patience's time), or denied.
+    // read-only, or in use or denied beyond the patience's time.
     void CheckReplaceable(TPatience& patience) const {
         const platform::Services& os = platform::services();
         const DWORD attributes = os.GetFileAttributesW(targetPath_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
         HANDLE member = INVALID_HANDLE_VALUE;
-        const bool openable = patience.Retry([&] {
+        const bool openable = patience.Retry([&member, &os, this] {
             member = os.CreateFileW(targetPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
             return member != INVALID_HANDLE_VALUE;

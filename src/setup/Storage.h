@@ -22,11 +22,11 @@ extern const char* const BackupFiles[3];
 // verified, and every existing member can be replaced (checked before the
 // payload is read, and again at the end); then each is moved over its
 // member's name in one step, the member's old file kept under its backup
-// name. A move that another program holds up is tried again for a moment;
-// one refused for good puts every member already moved back as it was. Every
-// failure is raised with its message and leaves the members as they were
-// (only a member whose putting back was refused too stays new, whole). The
-// staging and backup files are deleted on every way out, as are those that a
-// killed earlier run left (its backups before anything is written). Returns
-// the members' sizes added up, in bytes.
+// name. A member's check or move that another program holds up is tried
+// again for a moment; a move refused for good puts every member already moved
+// back as it was. Every failure is raised with its message and leaves the
+// members as they were (only a member whose putting back was refused too
+// stays new, whole). The staging and backup files are deleted on every way
+// out, as are those that a killed earlier run left (its backups before
+// anything is written). Returns the members' sizes added up, in bytes.
 std::uint64_t ExtractSetupFiles(const std::string& DestDir);

@@ -67,7 +67,7 @@ wt hold "$in_use"
 start_setup
 click_control "$setup_title" "Add icon to desktop"
 press Return
-expect "the file in use is named" window_shows Setup "Cannot create file $in_use."
+expect "the file in use is named" wait_until window_shows Setup "Cannot create file $in_use."
 screenshot file-in-use
 press Return
 expect "the window stays open" wait_for_window "$setup_title"

@@ -497,10 +497,11 @@ FolderContents WithNew(const Destination& dest, const std::vector<int>& members)
 
 }  // namespace
 
-// The final step replaces every member or none. A member's check or move that
-// another program holds up for a moment is tried again; one refused for good, or for another
-// reason, puts the members moved before it back as they were, byte for byte,
-// and names its member. A member that cannot be put back keeps its new file:
+// The final step replaces every member or none. A member's check (before the
+// payload is read and before the moves) or move that another program holds up
+// for a moment is tried again; a move refused for good, or for another reason,
+// puts the members moved before it back as they were, byte for byte, and names
+// its member. A member that cannot be put back keeps its new file:
 // every member's name holds a whole file. No staging or backup file is left,
 // the waiting is bounded, and the next extraction, without the refusals,
 // replaces the members.
@@ -519,6 +520,8 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
          {{CheckOf(0), {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2}, CheckOf(0), 3},
         {"the hook library read a moment by another program when checked before the moves", None,
          {{CheckOf(1), {2, ERROR_SHARING_VIOLATION, 1}}}, None, {0, 1, 2}, CheckOf(1), 4},
+        {"the hook library's check refused for another reason, not tried again", None,
+         {{CheckOf(1), {Always, ERROR_INVALID_PARAMETER}}}, 1, {}, CheckOf(1), 1},
         {"the main program's move refused once, its new file read by another program", None,
          {{MoveOf(0), {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2}, MoveOf(0), 2},
         {"the hook library's move refused twice, locked", None, {{MoveOf(1), {2, ERROR_LOCK_VIOLATION}}}, None,
