@@ -148,20 +148,21 @@ stop_setup
 
 # ---- A scanner reading each new file ------------------------------------------
 
-# start_scanner PATTERN MILLISECONDS: a program that opens each new file of
-# the install folder whose name matches PATTERN as soon as the installer has
-# closed it, as virus scanners and indexers do, and holds it that long. It
-# writes the names it held into scanned.txt.
+# start_scanner VAR LOG PATTERN MILLISECONDS: a program (its id in VAR) that
+# opens each new file of the install folder whose name matches PATTERN as soon
+# as the installer has closed it, as virus scanners and indexers do, and holds
+# it that long. It writes the names it held into the file LOG of the work
+# folder.
 start_scanner() {
-  : >"$work/scanned.txt"
-  start_program scanner "$work" "$wintool" scan "$win_install_dir" "$1" "$2" "$(windows_path "$work/scanned.txt")"
+  : >"$work/$2"
+  start_program "$1" "$work" "$wintool" scan "$win_install_dir" "$3" "$4" "$(windows_path "$work/$2")"
 }
 
 # A moment, as scanners take for small files: the installer waits for it.
 for run in 1 2 3; do
   echo "--- a scanner holding each new file for 0.3 s, reinstall $run"
   restore_previous "$install_dir"
-  start_scanner "${staging_prefix}*.tmp" 300
+  start_scanner scanner scanned.txt "${staging_prefix}*.tmp" 300
   start_setup
   press Return
   expect "the install succeeds" wait_until window_shows Setup "$report_text"
@@ -179,13 +180,13 @@ done
 # last move: the members moved before it are put back, and only the file
 # still held stays until the next Install. Another scanner reads the main
 # program's new file for a moment, so that the installer is still placing it
-# when it has closed the uninstaller's: the first scanner surely reads that
-# one before its move.
+# when it has closed the uninstaller's: the uninstaller's scanner then has
+# that moment to read it before its move, not the few milliseconds between
+# its close and its move.
 echo "--- a scanner holding the uninstaller's new file for 5 s"
 restore_previous "$install_dir"
-start_scanner "${staging_prefix}2.tmp" 5000
-start_program first_scanner "$work" "$wintool" scan "$win_install_dir" "${staging_prefix}0.tmp" 300 \
-  "$(windows_path "$work/first-scanned.txt")"
+start_scanner scanner scanned.txt "${staging_prefix}2.tmp" 5000
+start_scanner main_program_scanner main-scanned.txt "${staging_prefix}0.tmp" 300
 start_setup
 refused_install "Cannot create file $win_install_dir\\${member_names[2]}."
 expect "the scanner held the uninstaller's new file" equals "$(cat "$work/scanned.txt")" "${staging_prefix}2.tmp"
@@ -195,7 +196,8 @@ done
 expect "besides, only the held file is left" equals "$(ls -A "$install_dir" | grep -vxF -f <(printf '%s\n' "${member_names[@]}"))" \
   "${staging_prefix}2.tmp"
 stop_program "$scanner"
-stop_program "$first_scanner"
+stop_program "$main_program_scanner"
+echo "  the main program's scanner held: $(tr '\n' ' ' <"$work/main-scanned.txt")"
 echo "--- Install again, the scanners gone"
 press Return
 expect "the install succeeds" wait_until window_shows Setup "$report_text"

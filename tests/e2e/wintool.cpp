@@ -441,13 +441,14 @@ HANDLE OpenToScan(const std::wstring& path) {
     return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// The matching files not read yet; forgets the files read that are gone, so
-// that a file made again under such a name is read again.
-std::set<std::wstring> NewFiles(const std::wstring& folder, const std::wstring& pattern,
-                                std::set<std::wstring>& scanned) {
-    const std::set<std::wstring> present = MatchingFiles(folder, pattern);
+// Forgets the files read that are gone, so that a file made again under such
+// a name is read again.
+void ForgetGoneFiles(std::set<std::wstring>& scanned, const std::set<std::wstring>& present) {
     for (auto name = scanned.begin(); name != scanned.end();)
         name = present.count(*name) ? std::next(name) : scanned.erase(name);
+}
+
+std::set<std::wstring> UnreadFiles(const std::set<std::wstring>& present, const std::set<std::wstring>& scanned) {
     std::set<std::wstring> unread;
     for (const std::wstring& name : present)
         if (!scanned.count(name)) unread.insert(name);
@@ -468,9 +469,9 @@ void LetGoOfDueFiles(std::vector<std::pair<HANDLE, ULONGLONG>>& holding) {
 
 // Only the matching names are looked at, never opened otherwise: an open
 // file, even one shared for deleting, cannot be replaced by a move. A file
-// seen while its writer still holds it is tried again and again, without
-// waiting, as a scanner told of each close would read it at once: the
-// installer moves a closed file within milliseconds.
+// seen while its writer still holds it is tried again and again, only
+// yielding the processor, as a scanner told of each close would read it at
+// once: the installer moves a closed file within milliseconds.
 int Scan(const Args& args) {
     if (args.size() != 4) return Fail("scan: DIR, PATTERN, MS and LOG expected");
     const std::wstring folder = Wide(args[0]), pattern = Wide(args[1]);
@@ -483,7 +484,9 @@ int Scan(const Args& args) {
     ULONGLONG nextLook = 0;
     for (;;) {
         if (GetTickCount64() >= nextLook) {
-            waiting = NewFiles(folder, pattern, scanned);
+            const std::set<std::wstring> present = MatchingFiles(folder, pattern);
+            ForgetGoneFiles(scanned, present);
+            waiting = UnreadFiles(present, scanned);
             nextLook = GetTickCount64() + 1;
         }
         for (auto name = waiting.begin(); name != waiting.end();) {
@@ -500,7 +503,10 @@ int Scan(const Args& args) {
             name = waiting.erase(name);
         }
         LetGoOfDueFiles(holding);
-        if (waiting.empty()) Sleep(1);
+        if (waiting.empty())
+            Sleep(1);
+        else
+            SwitchToThread();
     }
 }
 
