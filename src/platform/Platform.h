@@ -30,6 +30,7 @@ struct Services {
     decltype(&::CreateHardLinkW) CreateHardLinkW;
     decltype(&::CopyFileW) CopyFileW;
     decltype(&::DeleteFileW) DeleteFileW;
+    decltype(&::RemoveDirectoryW) RemoveDirectoryW;
     decltype(&::SetCurrentDirectoryW) SetCurrentDirectoryW;
     decltype(&::GetCurrentDirectoryW) GetCurrentDirectoryW;
 
@@ -45,6 +46,7 @@ struct Services {
     decltype(&::RegCreateKeyExW) RegCreateKeyExW;
     decltype(&::RegSetValueExW) RegSetValueExW;
     decltype(&::RegDeleteValueW) RegDeleteValueW;
+    decltype(&::RegDeleteKeyW) RegDeleteKeyW;
     decltype(&::RegCloseKey) RegCloseKey;
 
     // Shell and COM

@@ -368,6 +368,9 @@ reg_delete() { wt regdelete "$1" >/dev/null; true; }
 # The target of a link file (a Unix path), as the link's item list gives it.
 link_target() { wt link "$(windows_path "$1")"; }
 
+# make_link LINKFILE TARGET: a link file (Unix paths both) that starts TARGET.
+make_link() { wt makelink "$(windows_path "$1")" "$(windows_path "$2")" >/dev/null; }
+
 # open_link VAR LINKFILE: starts the link's target as the shell does and sets
 # VAR to its process id.
 open_link() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The product's uninstaller started from its own folder and from another one,
 # with the install folder recorded as the installer records it: relative, with
-# a trailing separator, a drive's root; with the files that a killed install
+# a trailing separator, a drive's root; a copy of the product that the record
+# does not name, which goes alone; with the files that a killed install
 # leaves in the folder; and the round trips through setup.exe with such
 # destinations.
 source "$(dirname "$0")/lib.sh"
@@ -27,13 +28,14 @@ reset_all() {
 }
 
 # The product as the installer leaves it: the payload's files in the folder
-# $1, InstallDir = $2, the uninstall entry and a shortcut in each folder.
+# $1, InstallDir = $2, the uninstall entry and a shortcut to its main program
+# in each folder.
 place_product() {
   mkdir -p "$1"
   for i in 0 1 2; do cp "${payload_members[i]}" "$1/${members[i]}"; done
   reg_set "$product_key" InstallDir "$2"
   reg_set "$uninstall_key" DisplayName "$product_name"
-  for folder in "${link_folders[@]}"; do echo "a shortcut" >"$folder/$link_name"; done
+  for folder in "${link_folders[@]}"; do make_link "$folder/$link_name" "$1/${members[0]}"; done
 }
 
 # place_decoys DIR [NAMES...]: the user's own files with the product's names
@@ -82,6 +84,18 @@ expect_removed() {
 
 reset_product
 
+# $1: what was tried; $2: a copy of the product that the record does not
+# name, which must be gone with its shortcuts, while the record stays.
+expect_copy_removed() {
+  wait_until_absent "$2"
+  expect "$1: the copy's folder is gone" absent "$2"
+  expect "$1: the product key stays" reg_key_exists "$product_key"
+  expect "$1: the uninstall entry stays" reg_key_exists "$uninstall_key"
+  for folder in "${link_folders[@]}"; do
+    expect "$1: the copy's shortcut in $(basename "$folder") is gone" absent "$folder/$link_name"
+  done
+}
+
 # $1: what was tried; $2: the install folder, whose files must stay with the
 # keys.
 expect_kept() {
@@ -96,22 +110,23 @@ expect_kept() {
 # joined with it: the uninstaller finds its installation where it runs, never
 # in its current folder, whose files with the product's names are the user's.
 # A relative InstallDir that names no folder of its own (".", "..") names no
-# installation: the uninstaller refuses it, from its own folder or from a copy
-# beside the user's files (exit code 1, nothing removed).
-#     InstallDir|installed in|uninstaller in|started from|user's files with the product's names|exit code
+# installation: the uninstaller in a copy of the product removes that copy
+# alone (the record stays), and a copy of it beside the user's files removes
+# nothing (exit code 1).
+#     InstallDir|installed in|uninstaller in|started from|user's files with the product's names|exit code|removed
 relative_cases=(
-  'Orvantis|work/Orvantis|work/Orvantis|tools|tools/Orvantis|0'
-  'Orvantis|work/Orvantis|work/Orvantis|work/Orvantis||0'
-  '..\Apps|Apps|Apps|tools/bin|tools/Apps|0'
-  '..\Apps|Apps|Apps|Apps||0'
-  '..|work|work|tools/bin|tools|1'
-  '.|work/Orvantis|tools|tools|tools|1'
-  '.\|work/Orvantis|tools|tools|tools|1'
-  '..|work/Orvantis|tools|tools|tools|1'
-  '..\..|work/Orvantis|tools|tools|tools|1'
+  'Orvantis|work/Orvantis|work/Orvantis|tools|tools/Orvantis|0|all'
+  'Orvantis|work/Orvantis|work/Orvantis|work/Orvantis||0|all'
+  '..\Apps|Apps|Apps|tools/bin|tools/Apps|0|all'
+  '..\Apps|Apps|Apps|Apps||0|all'
+  '..|work|work|tools/bin|tools|0|copy'
+  '.|work/Orvantis|tools|tools|tools|1|none'
+  '.\|work/Orvantis|tools|tools|tools|1|none'
+  '..|work/Orvantis|tools|tools|tools|1|none'
+  '..\..|work/Orvantis|tools|tools|tools|1|none'
 )
 for case in "${relative_cases[@]}"; do
-  IFS='|' read -r value installed runs_in start decoys code <<<"$case"
+  IFS='|' read -r value installed runs_in start decoys code removed <<<"$case"
   what="InstallDir '$value', uninstaller in C:\\${runs_in//\//\\} started from C:\\${start//\//\\}"
   reset_all
   place_product "$drive_c/$installed" "$value"
@@ -122,20 +137,44 @@ for case in "${relative_cases[@]}"; do
   [ "$runs_in" == "$installed" ] || cp "$drive_c/$installed/$uninstaller_name" "$drive_c/$runs_in/"
   run_uninstaller "$drive_c/$runs_in/$uninstaller_name" "$drive_c/$start"
   expect "$what: exit code $code" equals "$uninstall_status" "$code"
-  if [ "$code" == 0 ]; then
-    expect_removed "$what" "$drive_c/$installed"
-  else
-    expect_kept "$what" "$drive_c/$installed"
-  fi
+  case $removed in
+    all) expect_removed "$what" "$drive_c/$installed" ;;
+    copy) expect_copy_removed "$what" "$drive_c/$installed" ;;
+    none) expect_kept "$what" "$drive_c/$installed" ;;
+  esac
   [ -z "$decoys" ] || expect "$what: the user's files survive" decoys_intact "$drive_c/$decoys" "${user_files[@]}"
 done
 
-# --- An uninstaller outside any folder that the relative InstallDir can name
-# removes nothing and says where to start it from.
+# --- A copy of the product outside any folder that the relative InstallDir
+# can name: its uninstaller asks about that copy, names the record that stays,
+# and removes the copy alone.
 reset_all
 place_product "$drive_c/work/Elsewhere" Orvantis
 place_decoys "$drive_c/tools/Orvantis"
 start_program uninstaller "$drive_c/tools" "$drive_c/work/Elsewhere/$uninstaller_name"
+expect "a copy elsewhere: the uninstaller asks" wait_for_window "$uninstall_title" "$uninstaller"
+screenshot uninstall-copy-elsewhere
+expect "a copy elsewhere: the copy is named" shows_text "$uninstall_title" "$uninstaller" \
+  "Remove the copy of $product_name in \"C:\\work\\Elsewhere\" from this computer?"
+expect "a copy elsewhere: the recorded installation stays" shows_text "$uninstall_title" "$uninstaller" \
+  'The installation in "Orvantis" stays.'
+press Return
+expect "a copy elsewhere: the uninstaller reports" \
+  wait_until window_shows "$uninstall_title" "The copy of $product_name in \"C:\\work\\Elsewhere\" has been removed." "$uninstaller"
+press Return
+wait_for_exit "$uninstaller"
+expect "a copy elsewhere: exit code 0" equals "$exit_status" 0
+expect_copy_removed "a copy elsewhere" "$drive_c/work/Elsewhere"
+expect "a copy elsewhere: the user's files survive" decoys_intact "$drive_c/tools/Orvantis"
+
+# --- An uninstaller beside the user's files, outside any folder that the
+# relative InstallDir can name, removes nothing and says where to start it
+# from.
+reset_all
+place_product "$drive_c/work/Orvantis" Orvantis
+place_decoys "$drive_c/tools" "${members[@]:0:2}"
+cp "$drive_c/work/Orvantis/$uninstaller_name" "$drive_c/tools/"
+start_program uninstaller "$drive_c/tools" "$drive_c/tools/$uninstaller_name"
 expect "a foreign folder: the uninstaller explains" wait_for_window "$uninstall_title" "$uninstaller"
 screenshot uninstall-foreign-folder
 expect "a foreign folder: the recorded folder is named" shows_text "$uninstall_title" "$uninstaller" '"Orvantis"'
@@ -144,15 +183,13 @@ expect "a foreign folder: where to start it from" shows_text "$uninstall_title" 
 press Return
 wait_for_exit "$uninstaller"
 expect "a foreign folder: exit code 1" equals "$exit_status" 1
-for member in "${members[@]}"; do
-  expect "a foreign folder: $member stays" test -f "$drive_c/work/Elsewhere/$member"
-done
-expect "a foreign folder: the product key stays" reg_key_exists "$product_key"
+expect_kept "a foreign folder" "$drive_c/work/Orvantis"
 expect "a foreign folder: the shortcuts stay" test -f "${link_folders[0]}/$link_name"
-expect "a foreign folder: the user's files survive" decoys_intact "$drive_c/tools/Orvantis"
+expect "a foreign folder: the user's files survive" decoys_intact "$drive_c/tools" "${members[@]:0:2}"
 
 # --- A drive-relative InstallDir names a folder of its own drive only: the
-# same folder names on another drive are not the installation.
+# same folder names on another drive are not the installation, but a copy,
+# which goes alone.
 reset_all
 place_product "$drive_c/Apps" 'C:Apps'
 run_uninstaller "$drive_c/Apps/$uninstaller_name" "$drive_c/tools"
@@ -161,13 +198,12 @@ expect_removed "InstallDir 'C:Apps' on drive C" "$drive_c/Apps"
 reset_all
 place_product "$r_drive/Apps" 'C:Apps'
 run_uninstaller "$r_drive/Apps/$uninstaller_name" "$drive_c/tools"
-expect "InstallDir 'C:Apps' on drive R: exit code 1" equals "$uninstall_status" 1
-for member in "${members[@]}"; do
-  expect "InstallDir 'C:Apps' on drive R: $member stays" test -f "$r_drive/Apps/$member"
-done
+expect "InstallDir 'C:Apps' on drive R: exit code 0" equals "$uninstall_status" 0
+expect_copy_removed "InstallDir 'C:Apps' on drive R" "$r_drive/Apps
 
 # --- An InstallDir with a trailing separator: the installed uninstaller from
-# its own folder and from another one, and another copy of it.
+# its own folder and from another one; another copy of it, alone in a folder
+# of its own, removes nothing.
 program_files_dir="C:\\Program Files\\$product_name\\"
 trailing_cases=(
   "installed|$install_dir"
@@ -180,10 +216,18 @@ for case in "${trailing_cases[@]}"; do
   reset_all
   place_product "$install_dir" "$program_files_dir"
   uninstaller="$install_dir/$uninstaller_name"
-  [ "$which" == built ] && uninstaller=${payload_members[2]}
+  if [ "$which" == built ]; then
+    uninstaller=$drive_c/tools/bin/$uninstaller_name
+    cp "${payload_members[2]}" "$uninstaller"
+  fi
   run_uninstaller "$uninstaller" "$start"
-  expect "$what: exit code 0" equals "$uninstall_status" 0
-  expect_removed "$what" "$install_dir"
+  if [ "$which" == built ]; then
+    expect "$what: exit code 1" equals "$uninstall_status" 1
+    expect_kept "$what" "$install_dir"
+  else
+    expect "$what: exit code 0" equals "$uninstall_status" 0
+    expect_removed "$what" "$install_dir"
+  fi
 done
 
 # --- A drive's root keeps its separator: the copy that finishes the removal
@@ -267,6 +311,23 @@ for case in "${round_trips[@]}"; do
   for folder in "${link_folders[@]}"; do
     expect "$what: a shortcut in $(basename "$folder")" test -f "$folder/$link_name"
   done
+  if [ -z "$decoys" ]; then
+    # A copy of the installation's folder beside it: its uninstaller removes
+    # that copy alone; the installation, its record and shortcuts stay.
+    copy="$drive_c/$installed copy"
+    cp -a "$drive_c/$installed" "$copy"
+    run_uninstaller "$copy/$uninstaller_name" "$drive_c/tools/bin"
+    expect "$what, a copy beside it: exit code 0" equals "$uninstall_status" 0
+    wait_until_absent "$copy"
+    expect "$what, a copy beside it: the copy is gone" absent "$copy"
+    expect_installed_files "$drive_c/$installed"
+    expect "$what, a copy beside it: InstallDir stays" equals "$(reg_value "$product_key" InstallDir)" "$value"
+    expect "$what, a copy beside it: the entry stays" reg_key_exists "$uninstall_key"
+    for folder in "${link_folders[@]}"; do
+      expect "$what, a copy beside it: the shortcut in $(basename "$folder") stays" \
+        equals "$(link_target "$folder/$link_name")" "$(windows_path "$drive_c/$installed")\\${members[0]}"
+    done
+  fi
   run_uninstaller "$drive_c/$installed/$uninstaller_name" "$drive_c/tools/bin"
   expect "$what: exit code 0" equals "$uninstall_status" 0
   expect_removed "$what" "$drive_c/$installed"

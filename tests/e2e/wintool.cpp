@@ -51,6 +51,7 @@
 //   folder CSIDL                 the path of a shell special folder
 //   link PATH                    the target of a shell link, from its item list
 //   openlink PATH                starts a shell link's target as the shell
+//   makelink LINK TARGET         writes a shell link that starts TARGET
 //                                does; prints its PID, as start does
 //   parent IMAGE                 the file name of the program that started
 //                                the running program IMAGE (a file name)
@@ -693,6 +694,22 @@ int LinkTarget(const Args& args) {
     return 0;
 }
 
+// Writes a shell link file that starts a program, as the installer's
+// shortcuts do.
+int MakeLink(const Args& args) {
+    if (args.size() != 2) return Fail("makelink: LINK and TARGET expected");
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    const bool saved = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                                  reinterpret_cast<void**>(&link))) &&
+                       SUCCEEDED(link->SetPath(Wide(args[1]).c_str())) &&
+                       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                       SUCCEEDED(file->Save(Wide(args[0]).c_str(), TRUE));
+    if (file) file->Release();
+    if (link) link->Release();
+    return saved ? 0 : Fail("makelink: cannot write " + args[0]);
+}
+
 int OpenLink(const Args& args) {
     if (args.size() != 1) return Fail("openlink: PATH expected");
     PIDLIST_ABSOLUTE items = LinkItems(args[0]);
@@ -737,6 +754,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "chars") return TypeCharacters(args);
     if (request == "link") return LinkTarget(args);
     if (request == "openlink") return OpenLink(args);
+    if (request == "makelink") return MakeLink(args);
     if (request == "release") return Release(args);
     if (request == "scan") return Scan(args);
     if (request == "payload") return ReplacePayload(args);

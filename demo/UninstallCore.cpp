@@ -1,0 +1,428 @@
+#include "UninstallCore.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Product.h"
+#include "platform/Folders.h"
+#include "platform/Platform.h"
+#include "platform/RunningPrograms.h"
+
+namespace uninstall {
+namespace {
+
+const wchar_t* const Caption = L"" PRODUCT_NAME " Uninstall";
+const wchar_t* const ProductName = L"" PRODUCT_NAME;
+const wchar_t* const ProductRegKey = L"" PRODUCT_REG_KEY;
+const wchar_t* const UninstallRegKey = L"" UNINSTALL_REG_KEY;
+const wchar_t* const MainExeName = L"" MAIN_EXE_NAME;
+// The files that the product's programs load and run, which the uninstaller
+// removes itself; its own file goes once it has ended.
+const wchar_t* const ProductFiles[] = {L"" MAIN_EXE_NAME, L"" HOOK_DLL_NAME};
+const wchar_t* const UninstallerName = L"" UNINSTALLER_NAME;
+// What an install killed half-way leaves in the install folder: the members'
+// staging files and the backups of the members it was replacing.
+const wchar_t* const KilledInstallFiles[] = {L"" STAGING_NAME(0), L"" STAGING_NAME(1), L"" STAGING_NAME(2),
+                                             L"" BACKUP_NAME(0),  L"" BACKUP_NAME(1),  L"" BACKUP_NAME(2)};
+const wchar_t* const LinkName = L"" PRODUCT_NAME ".lnk";
+const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
+
+// How long the programs that use the product's files have to close, and how
+// long a file that one of them held may stay held after it has ended.
+constexpr DWORD ClosingPatience = 10000;
+constexpr int DeleteTries = 10;
+constexpr DWORD DeletePause = 50;
+
+using Names = std::vector<std::wstring>;
+
+const platform::Services& os() { return platform::services(); }
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "C:\..." or "\\server\share\...": a path that no current directory or
+// drive completes.
+bool IsFullPath(const std::wstring& path) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+    return path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]);
+}
+
+// A full path written the one way: "." and ".." resolved, one backslash
+// between names. Given a full path, the system does this by text alone.
+std::wstring Canonical(const std::wstring& fullPath) {
+    DWORD size = GetFullPathNameW(fullPath.c_str(), 0, nullptr, nullptr);
+    std::wstring result(size, L'\0');
+    DWORD length = GetFullPathNameW(fullPath.c_str(), size, &result[0], nullptr);
+    result.resize(length < size ? length : 0);
+    return result;
+}
+
+// The folder of a file's full path, without a trailing separator unless it
+// is a drive's root.
+std::wstring FolderOf(const std::wstring& file) {
+    std::wstring folder = file.substr(0, file.find_last_of(L"\\/"));
+    return folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    return IsSeparator(folder.back()) ? folder + name : folder + L"\\" + name;
+}
+
+Names NamesOf(const std::wstring& path) {
+    Names names;
+    std::wstring::size_type start = 0;
+    while (start <= path.size()) {
+        std::wstring::size_type end = path.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = path.size();
+        if (end > start) names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The names a path that is not full ends with, once "." and "name\.." are
+// taken out; the ".." left in front climb from an unknown folder.
+Names KnownTrailingNames(std::wstring path) {
+    if (path.size() >= 2 && path[1] == L':') path.erase(0, 2);
+    Names known;
+    for (const std::wstring& name : NamesOf(path)) {
+        if (name == L"..") {
+            if (!known.empty()) known.pop_back();
+        } else if (name != L".") {
+            known.push_back(name);
+        }
+    }
+    return known;
+}
+
+// Whether a path that is not full names no drive ("Apps") or the same drive
+// as the full path given ("C:Apps" and "C:\\...").
+bool OnDriveOf(const std::wstring& relative, const std::wstring& full) {
+    return relative.size() < 2 || relative[1] != L':' || towupper(relative[0]) == towupper(full[0]);
+}
+
+bool EndsWithNames(const std::wstring& path, const Names& tail) {
+    Names names = NamesOf(path);
+    if (tail.size() > names.size()) return false;
+    for (std::size_t i = 1; i <= tail.size(); ++i)
+        if (CompareStringOrdinal(names[names.size() - i].c_str(), -1, tail[tail.size() - i].c_str(), -1, TRUE) !=
+            CSTR_EQUAL)
+            return false;
+    return true;
+}
+
+bool SameFolder(const std::wstring& a, const std::wstring& b) { return platform::SameFolder(a.c_str(), b.c_str()); }
+
+// Whether the recorded install folder is the folder of this uninstaller. A
+// full path (a bare drive too) names it when both are one folder on the disk,
+// however either is written. A path that is not full was resolved against
+// the installer's current directory, unknown here: it names the folder when
+// the uninstaller's path ends with the names it gives (leading ".." aside;
+// there must be one at least, or ".." would name any folder).
+bool RecordNamesFolder(const std::wstring& installDir, const std::wstring& uninstaller) {
+    const std::wstring asFolder = installDir + L"\\";
+    if (IsFullPath(asFolder)) return SameFolder(Canonical(asFolder), FolderOf(uninstaller));
+    Names known = KnownTrailingNames(installDir);
+    if (known.empty()) return false;
+    known.push_back(UninstallerName);
+    return OnDriveOf(installDir, uninstaller) && EndsWithNames(uninstaller, known);
+}
+
+// The product's recorded install folder; none without a key or a text.
+std::optional<std::wstring> ReadInstallDir() {
+    HKEY key;
+    if (os().RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductRegKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value - sizeof(wchar_t), type = 0;
+    const LONG result =
+        os().RegQueryValueExW(key, L"InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    os().RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_SZ || value[0] == L'\0') return std::nullopt;
+    return std::wstring(value);
+}
+
+// Whether a file's version information names the product: the product's own
+// main program, not a file of the user's that merely has its name.
+bool IsProductFile(const std::wstring& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) return false;
+    std::vector<BYTE> info(size);
+    WORD* translation = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
+        length < 2 * sizeof(WORD))
+        return false;
+    wchar_t query[64];
+    std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\ProductName", translation[0], translation[1]);
+    wchar_t* name = nullptr;
+    return VerQueryValueW(info.data(), query, reinterpret_cast<void**>(&name), &length) &&
+           std::wcscmp(name, ProductName) == 0;
+}
+
+bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool IsMomentaryRefusal(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// Deletes a file, trying again for a moment while another program still
+// holds it; a file that is not there counts as deleted.
+bool DeleteNow(const std::wstring& path) {
+    for (int tries = 1;; ++tries) {
+        if (os().DeleteFileW(path.c_str()) || Gone(GetLastError())) return true;
+        if (tries == DeleteTries || !IsMomentaryRefusal(GetLastError())) return false;
+        Sleep(DeletePause);
+    }
+}
+
+bool DeleteAtRestart(const std::wstring& path) {
+    return os().MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+bool RemoveFolder(const std::wstring& folder) {
+    return os().RemoveDirectoryW(folder.c_str()) || Gone(GetLastError());
+}
+
+struct ItemListDeleter {
+    void operator()(ITEMIDLIST* items) const { CoTaskMemFree(items); }
+};
+using ItemList = std::unique_ptr<ITEMIDLIST, ItemListDeleter>;
+
+struct ComReleaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class Interface>
+using ComRef = std::unique_ptr<Interface, ComReleaser>;
+
+// The path of a shell folder; empty when the shell cannot tell it.
+std::wstring SpecialFolder(int folderId) {
+    ITEMIDLIST* found = nullptr;
+    if (FAILED(os().SHGetSpecialFolderLocation(nullptr, folderId, &found))) return L"";
+    const ItemList items(found);
+    wchar_t path[MAX_PATH] = {};
+    return os().SHGetPathFromIDListW(items.get(), path) ? path : L"";
+}
+
+// The target of a shell link, from its item list, which holds it exactly;
+// empty when the file is no link that can be read.
+std::wstring LinkTarget(const std::wstring& link) {
+    void* object = nullptr;
+    if (FAILED(os().CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &object)))
+        return L"";
+    const ComRef<IShellLinkW> shellLink(static_cast<IShellLinkW*>(object));
+    if (FAILED(shellLink->QueryInterface(IID_IPersistFile, &object))) return L"";
+    const ComRef<IPersistFile> file(static_cast<IPersistFile*>(object));
+    ITEMIDLIST* found = nullptr;
+    if (FAILED(file->Load(link.c_str(), STGM_READ)) || FAILED(shellLink->GetIDList(&found)) || !found) return L"";
+    const ItemList items(found);
+    wchar_t target[MAX_PATH] = {};
+    return os().SHGetPathFromIDListW(items.get(), target) ? target : L"";
+}
+
+// A command-line argument in double quotation marks. Backslashes before the
+// closing mark are doubled, or the last one would escape it ("C:\").
+std::wstring Quoted(const std::wstring& argument) {
+    std::wstring::size_type kept = argument.find_last_not_of(L'\\') + 1;
+    return L"\"" + argument + std::wstring(argument.size() - kept, L'\\') + L"\"";
+}
+
+std::wstring Listed(const Names& items) {
+    std::wstring text;
+    for (const std::wstring& item : items) text += L"\n" + item;
+    return text;
+}
+
+Names ProgramNames(const std::vector<platform::RunningProgram>& programs) {
+    Names names;
+    for (const platform::RunningProgram& program : programs) names.push_back(program.name);
+    return names;
+}
+
+// One run of the uninstaller over the copy of the product in its folder.
+class TUninstaller {
+public:
+    TUninstaller(const std::wstring& uninstaller, bool quiet)
+        : uninstaller_(uninstaller), folder_(FolderOf(uninstaller)), quiet_(quiet) {}
+
+    int Run() {
+        record_ = ReadInstallDir();
+        recorded_ = record_ && RecordNamesFolder(*record_, uninstaller_);
+        if (!recorded_ && !IsProductFile(Join(folder_, MainExeName))) return RefuseForeignFolder();
+        if (!quiet_ && Ask(ConfirmationText()) != IDYES) return Cancelled;
+        if (std::optional<int> refused = CloseRunningPrograms()) return *refused;
+        for (const wchar_t* name : ProductFiles) RemoveProductFile(Join(folder_, name));
+        // A product file that is neither gone nor due to go keeps the entry,
+        // so that the uninstaller can be found and run again.
+        if (!leftovers_.empty()) return Report(Incomplete);
+        RemoveShortcuts();
+        if (recorded_) {
+            RemoveKey(ProductRegKey);
+            RemoveKey(UninstallRegKey);
+            entryRemoved_ = true;
+        }
+        RemoveOwnFileLater();
+        return Report(leftovers_.empty() ? Removed : Incomplete);
+    }
+
+private:
+    int Ask(const std::wstring& question) const {
+        return os().MessageBoxW(nullptr, question.c_str(), Caption, MB_YESNO | MB_ICONQUESTION);
+    }
+
+    void Tell(const std::wstring& text, UINT icon) const {
+        if (!quiet_) os().MessageBoxW(nullptr, text.c_str(), Caption, MB_OK | icon);
+    }
+
+    // Nothing of the product is here, and the record names another folder,
+    // or none.
+    int RefuseForeignFolder() const {
+        if (!record_)
+            Tell(std::wstring(ProductName) + L" is not installed.", MB_ICONERROR);
+        else
+            Tell(std::wstring(ProductName) + L" is recorded as installed in \"" + *record_ +
+                     L"\", which does not name the folder of this uninstaller:\n\n" + uninstaller_ +
+                     L"\n\nStart the " UNINSTALLER_NAME " that is in the installation folder.",
+                 MB_ICONERROR);
+        return Incomplete;
+    }
+
+    // A copy that the record does not name is removed on its own, and the
+    // recorded installation is named as staying.
+    std::wstring OtherInstallation() const {
+        return recorded_ || !record_ ? L"" : L"\n\nThe installation in \"" + *record_ + L"\" stays.";
+    }
+
+    std::wstring ConfirmationText() const {
+        if (recorded_) return L"Remove " PRODUCT_NAME " and all of its components from this computer?";
+        return L"Remove the copy of " PRODUCT_NAME " in \"" + folder_ + L"\" from this computer?" +
+               OtherInstallation();
+    }
+
+    // The programs that use the product's files are asked to close, after
+    // the user's yes unless quiet; the exit code when one does not close or
+    // the user says no, and nothing has been removed.
+    std::optional<int> CloseRunningPrograms() const {
+        std::vector<std::wstring> files;
+        for (const wchar_t* name : ProductFiles) files.push_back(Join(folder_, name));
+        const std::vector<platform::RunningProgram> programs = platform::FindProgramsUsing(files);
+        if (programs.empty()) return std::nullopt;
+        if (!quiet_ && Ask(L"These programs use files of " PRODUCT_NAME " and must be closed first:\n" +
+                           Listed(ProgramNames(programs)) + L"\n\nClose them and continue?") != IDYES)
+            return Cancelled;
+        platform::AskToClose(programs);
+        const std::vector<platform::RunningProgram> running = platform::WaitForPrograms(programs, ClosingPatience);
+        if (running.empty()) return std::nullopt;
+        Tell(L"" PRODUCT_NAME " has not been removed, because these programs are still running:\n" +
+                 Listed(ProgramNames(running)) + L"\n\nClose them, then start the uninstaller again.",
+             MB_ICONERROR);
+        return Incomplete;
+    }
+
+    // Deletes a file of the product now, or, while something still holds
+    // it, when Windows restarts.
+    void RemoveProductFile(const std::wstring& path) {
+        if (DeleteNow(path)) return;
+        (DeleteAtRestart(path) ? atRestart_ : leftovers_).push_back(path);
+    }
+
+    // The product's shortcuts that start a program of this folder; those of
+    // another installation, and any other file of the name, stay.
+    void RemoveShortcuts() {
+        for (int folderId : LinkFolders) {
+            const std::wstring folder = SpecialFolder(folderId);
+            if (folder.empty()) continue;
+            const std::wstring link = Join(folder, LinkName);
+            const std::wstring target = LinkTarget(link);
+            if (target.empty() || !SameFolder(FolderOf(target), folder_)) continue;
+            if (!DeleteNow(link)) leftovers_.push_back(link);
+        }
+    }
+
+    void RemoveKey(const wchar_t* subKey) {
+        const LONG result = os().RegDeleteKeyW(HKEY_LOCAL_MACHINE, subKey);
+        if (result != ERROR_SUCCESS && !Gone(static_cast<DWORD>(result)))
+            leftovers_.push_back(std::wstring(L"HKEY_LOCAL_MACHINE\\") + subKey);
+    }
+
+    // A running program cannot delete its own file: a copy of this program
+    // outside the folder deletes it, the files of a killed install and the
+    // folder once this process has ended; where that copy cannot be started,
+    // they go when Windows restarts.
+    void RemoveOwnFileLater() {
+        if (StartFinisher()) return;
+        for (const wchar_t* name : KilledInstallFiles) {
+            const std::wstring path = Join(folder_, name);
+            if (os().GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteAtRestart(path);
+        }
+        (DeleteAtRestart(uninstaller_) ? atRestart_ : leftovers_).push_back(uninstaller_);
+        DeleteAtRestart(folder_);
+    }
+
+    bool StartFinisher() const {
+        wchar_t tempDir[MAX_PATH] = {};
+        if (!GetTempPathW(MAX_PATH, tempDir)) return false;
+        const std::wstring copy =
+            std::wstring(tempDir) + L"OrvantisUninstall" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+        if (!os().CopyFileW(uninstaller_.c_str(), copy.c_str(), FALSE)) return false;
+        HANDLE self;
+        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE,
+                             0))
+            return false;
+        std::wstring commandLine = Quoted(copy) + L" /finish " +
+                                   std::to_wstring(reinterpret_cast<UINT_PTR>(self)) + L" " + Quoted(folder_);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        const BOOL started = os().CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                                 tempDir, &startup, &process);
+        CloseHandle(self);
+        if (!started) {
+            os().DeleteFileW(copy.c_str());
+            return false;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+
+    int Report(int code) const {
+        std::wstring text = recorded_ || !record_ ? std::wstring(ProductName) + L" has been removed."
+                                                  : L"The copy of " PRODUCT_NAME " in \"" + folder_ +
+                                                        L"\" has been removed." + OtherInstallation();
+        if (!leftovers_.empty()) text = L"Some parts of " PRODUCT_NAME " could not be removed:\n" + Listed(leftovers_);
+        if (!leftovers_.empty() && recorded_ && !entryRemoved_)
+            text += L"\n\n" PRODUCT_NAME " stays in the list of installed programs, so that it can be removed later.";
+        if (!atRestart_.empty())
+            text += L"\n\nThese files are still in use and will be removed when Windows restarts:\n" +
+                    Listed(atRestart_);
+        Tell(text, code == Removed ? MB_ICONINFORMATION : MB_ICONWARNING);
+        return code;
+    }
+
+    const std::wstring uninstaller_, folder_;
+    const bool quiet_;
+    std::optional<std::wstring> record_;
+    bool recorded_ = false, entryRemoved_ = false;
+    Names leftovers_, atRestart_;
+};
+
+}  // namespace
+
+int Uninstall(const std::wstring& uninstaller, bool quiet) { return TUninstaller(uninstaller, quiet).Run(); }
+
+int Finish(HANDLE first, const std::wstring& folder) {
+    WaitForSingleObject(first, 30000);
+    CloseHandle(first);
+    bool removed = DeleteNow(Join(folder, UninstallerName));
+    for (const wchar_t* name : KilledInstallFiles) removed = DeleteNow(Join(folder, name)) && removed;
+    return RemoveFolder(folder) && removed ? Removed : Incomplete;
+}
+
+}  // namespace uninstall

@@ -1,0 +1,313 @@
+// The product's uninstaller run over real copies of the product in scratch
+// folders, the prefix's registry and real shortcuts; the seam answers its
+// questions, records its messages and stands in for starting its last step
+// and for what the system refuses on demand only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Product.h"
+#include "TestSupport.h"
+#include "UninstallCore.h"
+#include "setup/SetupUtils.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* const ProductKey = PRODUCT_REG_KEY;
+const char* const UninstallKey = UNINSTALL_REG_KEY;
+const char* const Members[] = {MAIN_EXE_NAME, HOOK_DLL_NAME, UNINSTALLER_NAME};
+const char* const BuiltMembers[] = {DEMO_MAIN, DEMO_HOOK, DEMO_UNINSTALL};
+const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
+
+std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
+
+// The uninstaller's message boxes: each recorded, each question answered.
+struct Boxes {
+    static int answer;
+    static std::vector<std::string> texts;
+};
+int Boxes::answer = IDYES;
+std::vector<std::string> Boxes::texts;
+
+int WINAPI AnswerBox(HWND, LPCWSTR text, LPCWSTR, UINT flags) {
+    Boxes::texts.push_back(platform::Utf8(text));
+    return (flags & MB_TYPEMASK) == MB_YESNO ? Boxes::answer : IDOK;
+}
+
+// Files scheduled for deletion at the next restart, recorded rather than
+// scheduled; every other move is made.
+std::vector<std::string> scheduled;
+bool schedulingRefused = false;
+BOOL WINAPI ScheduleMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (!(flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return MoveFileExW(from, to, flags);
+    if (schedulingRefused) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    scheduled.push_back(platform::Utf8(from));
+    return TRUE;
+}
+
+class UninstallTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ClearProduct();
+        Boxes::answer = IDYES;
+        Boxes::texts.clear();
+        scheduled.clear();
+        schedulingRefused = false;
+    }
+    void TearDown() override { ClearProduct(); }
+
+    static void ClearProduct() {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ProductKey);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, UninstallKey);
+        for (int id : LinkFolders) DeleteFileW(platform::Wide(LinkIn(id)).c_str());
+    }
+
+    // The product's three files in folder, as an install leaves them.
+    static void PlaceProduct(const std::string& folder) {
+        MakeDirectory(folder);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(CopyFileW(platform::Wide(BuiltMembers[i]).c_str(),
+                                  platform::Wide(folder + "\\" + Members[i]).c_str(), FALSE));
+    }
+
+    // Files of the user's with the product's names, and the uninstaller.
+    static void PlaceUsersFiles(const std::string& folder) {
+        MakeDirectory(folder);
+        for (int i = 0; i < 2; ++i) WriteBytes(folder + "\\" + Members[i], "the user's own file");
+        ASSERT_TRUE(CopyFileW(platform::Wide(DEMO_UNINSTALL).c_str(),
+                              platform::Wide(folder + "\\" UNINSTALLER_NAME).c_str(), FALSE));
+    }
+
+    static void Record(const std::string& installDir) {
+        SetValue(ProductKey, "InstallDir", installDir);
+        SetValue(UninstallKey, "DisplayName", PRODUCT_NAME);
+    }
+
+    static void SetValue(const char* key, const char* name, const std::string& text) {
+        HKEY opened;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(opened);
+    }
+
+    static void PlaceShortcuts(const std::string& installDir) {
+        for (int id : LinkFolders)
+            CreateSpecialFolderLink(installDir + "\\" MAIN_EXE_NAME, PRODUCT_NAME, id, id == CSIDL_STARTUP);
+    }
+
+    static bool Recorded() { return RegistryValue(HKEY_LOCAL_MACHINE, ProductKey, "InstallDir") != "<missing>"; }
+    static bool Listed() {
+        return RegistryValue(HKEY_LOCAL_MACHINE, UninstallKey, "DisplayName") != "<missing>";
+    }
+
+    static bool ProductFilesIn(const std::string& folder) {
+        return FileExists(folder + "\\" MAIN_EXE_NAME) && FileExists(folder + "\\" HOOK_DLL_NAME);
+    }
+
+    static bool ShortcutsTo(const std::string& folder) {
+        for (int id : LinkFolders)
+            if (LinkTarget(LinkIn(id)) != folder + "\\" MAIN_EXE_NAME) return false;
+        return true;
+    }
+
+    static bool NoShortcuts() {
+        for (int id : LinkFolders)
+            if (FileExists(LinkIn(id))) return false;
+        return true;
+    }
+
+    // Runs the uninstaller of folder; its last step is recorded, not started.
+    int Uninstall(const std::string& folder, bool quiet = false) {
+        platform::ScopedOverride<decltype(&::MessageBoxW)> boxes(&platform::Services::MessageBoxW, AnswerBox);
+        platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
+        ProcessStartRecorder starts;
+        const int code = uninstall::Uninstall(platform::Wide(folder + "\\" UNINSTALLER_NAME).c_str(), quiet);
+        finisherStarted_ = !starts.Starts().empty() &&
+                           starts.Starts()[0].find("/finish") != std::string::npos &&
+                           starts.Starts()[0].find(folder) != std::string::npos;
+        return code;
+    }
+
+    std::string LastMessage() const { return Boxes::texts.empty() ? "" : Boxes::texts.back(); }
+
+    bool finisherStarted_ = false;
+};
+
+// The short (8.3) name of an existing path, or the path when it has none.
+std::string ShortName(const std::string& path) {
+    wchar_t shortPath[MAX_PATH] = {};
+    GetShortPathNameW(platform::Wide(path).c_str(), shortPath, MAX_PATH);
+    return platform::Utf8(shortPath);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string WithSlashes(std::string text) {
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+// Which folder the record names, and how it is written.
+enum class RecordOf { Nothing, Here, HereInCapitals, HereByShortName, HereWithSeparator, HereWithSlashes, Elsewhere };
+
+struct OwnershipCase {
+    const char* what;
+    RecordOf record;
+    bool productHere;  // else the user's files with the product's names
+    int exitCode;
+    bool removesHere, removesRecord;
+    const char* told;
+};
+
+const OwnershipCase OwnershipCases[] = {
+    {"the record names its folder", RecordOf::Here, true, uninstall::Removed, true, true,
+     PRODUCT_NAME " has been removed."},
+    {"the record names its folder in capitals", RecordOf::HereInCapitals, true, uninstall::Removed, true, true,
+     PRODUCT_NAME " has been removed."},
+    {"the record names its folder by its short name", RecordOf::HereByShortName, true, uninstall::Removed, true, true,
+     PRODUCT_NAME " has been removed."},
+    {"the record names its folder with a separator", RecordOf::HereWithSeparator, true, uninstall::Removed, true,
+     true, PRODUCT_NAME " has been removed."},
+    {"the record names its folder with slashes", RecordOf::HereWithSlashes, true, uninstall::Removed, true, true,
+     PRODUCT_NAME " has been removed."},
+    {"the record names another installation", RecordOf::Elsewhere, true, uninstall::Removed, true, false,
+     "has been removed.\n\nThe installation in "},
+    {"nothing is recorded", RecordOf::Nothing, true, uninstall::Removed, true, false,
+     PRODUCT_NAME " has been removed."},
+    {"the user's files, another installation recorded", RecordOf::Elsewhere, false, uninstall::Incomplete, false,
+     false, "Start the " UNINSTALLER_NAME " that is in the installation folder."},
+    {"the user's files, nothing recorded", RecordOf::Nothing, false, uninstall::Incomplete, false, false,
+     PRODUCT_NAME " is not installed."},
+};
+
+std::string RecordFor(RecordOf record, const std::string& here, const std::string& elsewhere) {
+    switch (record) {
+    case RecordOf::Here: return here;
+    case RecordOf::HereInCapitals: return Upper(here);
+    case RecordOf::HereByShortName: return ShortName(here);
+    case RecordOf::HereWithSeparator: return here + "\\";
+    case RecordOf::HereWithSlashes: return WithSlashes(here);
+    case RecordOf::Elsewhere: return elsewhere;
+    case RecordOf::Nothing: break;
+    }
+    return "";
+}
+
+TEST_F(UninstallTest, RemovesItsOwnCopyAndWhatBelongsToIt) {
+    for (const OwnershipCase& row : OwnershipCases) {
+        SCOPED_TRACE(row.what);
+        TempDir scratch;
+        const std::string here = scratch / "Orvantis Copy Folder", elsewhere = scratch / "Installed";
+        const bool otherInstalled = row.record == RecordOf::Elsewhere;
+        if (row.productHere)
+            PlaceProduct(here);
+        else
+            PlaceUsersFiles(here);
+        if (otherInstalled) PlaceProduct(elsewhere);
+        if (row.record != RecordOf::Nothing) Record(RecordFor(row.record, here, elsewhere));
+        const std::string linked = otherInstalled ? elsewhere : here;
+        PlaceShortcuts(linked);
+
+        EXPECT_EQ(Uninstall(here), row.exitCode);
+        EXPECT_EQ(ProductFilesIn(here), !row.removesHere && row.productHere);
+        if (!row.productHere) {
+            EXPECT_EQ(ReadBytes(here + "\\" MAIN_EXE_NAME), "the user's own file");
+        }
+        EXPECT_EQ(finisherStarted_, row.removesHere);
+        EXPECT_EQ(Recorded(), row.record != RecordOf::Nothing && !row.removesRecord);
+        EXPECT_EQ(Listed(), row.record != RecordOf::Nothing && !row.removesRecord);
+        if (otherInstalled) {
+            EXPECT_TRUE(ProductFilesIn(elsewhere));
+        }
+        // Shortcuts go with the copy they start, and only with it.
+        EXPECT_EQ(NoShortcuts(), linked == here && row.removesHere);
+        if (linked == elsewhere) {
+            EXPECT_TRUE(ShortcutsTo(elsewhere));
+        }
+        EXPECT_NE(LastMessage().find(row.told), std::string::npos) << LastMessage();
+        ClearProduct();
+        Boxes::texts.clear();
+    }
+}
+
+TEST_F(UninstallTest, TheUsersNoRemovesNothing) {
+    TempDir scratch;
+    const std::string here = scratch / "Orvantis";
+    PlaceProduct(here);
+    Record(here);
+    PlaceShortcuts(here);
+    Boxes::answer = IDNO;
+    EXPECT_EQ(Uninstall(here), uninstall::Cancelled);
+    EXPECT_TRUE(ProductFilesIn(here));
+    EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
+    EXPECT_FALSE(finisherStarted_);
+}
+
+// A file that something still holds after the programs have closed goes when
+// Windows restarts, and the message says so; one that cannot even be
+// scheduled keeps the shortcuts, the record and the entry, which find the
+// uninstaller again.
+TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
+    for (const bool canSchedule : {true, false}) {
+        SCOPED_TRACE(canSchedule ? "scheduled" : "cannot be scheduled");
+        TempDir scratch;
+        const std::string here = scratch / "Orvantis";
+        PlaceProduct(here);
+        Record(here);
+        PlaceShortcuts(here);
+        schedulingRefused = !canSchedule;
+        {
+            HANDLE held = CreateFileW(platform::Wide(here + "\\" HOOK_DLL_NAME).c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(Uninstall(here), canSchedule ? uninstall::Removed : uninstall::Incomplete);
+            CloseHandle(held);
+        }
+        EXPECT_FALSE(FileExists(here + "\\" MAIN_EXE_NAME));
+        if (canSchedule) {
+            EXPECT_EQ(scheduled, std::vector<std::string>{here + "\\" HOOK_DLL_NAME});
+            EXPECT_NE(LastMessage().find("will be removed when Windows restarts:\n\n" + here + "\\" HOOK_DLL_NAME),
+                      std::string::npos)
+                << LastMessage();
+            EXPECT_FALSE(Recorded() || Listed());
+            EXPECT_TRUE(NoShortcuts());
+        } else {
+            EXPECT_NE(LastMessage().find("stays in the list of installed programs"), std::string::npos)
+                << LastMessage();
+            EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
+            EXPECT_FALSE(finisherStarted_);
+        }
+        ClearProduct();
+        scheduled.clear();
+    }
+}
+
+// The last step's copy cannot be started: the uninstaller's own file and the
+// folder go when Windows restarts.
+TEST_F(UninstallTest, WithoutItsLastStepItsOwnFileGoesAtRestart) {
+    TempDir scratch;
+    const std::string here = scratch / "Orvantis";
+    PlaceProduct(here);
+    Record(here);
+    platform::ScopedOverride<decltype(&::MessageBoxW)> boxes(&platform::Services::MessageBoxW, AnswerBox);
+    platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
+    ProcessStartRecorder starts;
+    starts.FailStarts();
+    EXPECT_EQ(uninstall::Uninstall(platform::Wide(here + "\\" UNINSTALLER_NAME).c_str(), true), uninstall::Removed);
+    EXPECT_EQ(scheduled, (std::vector<std::string>{here + "\\" UNINSTALLER_NAME, here}));
+    EXPECT_FALSE(Recorded() || Listed());
+}
+
+}  // namespace
