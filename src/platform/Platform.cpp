@@ -37,6 +37,8 @@ Services& services() {
         ::CreateProcessW,
         ::MessageBoxW,
         ::FormatMessageW,
+        ::GetFileInformationByHandle,
+        ::RemoveDirectoryW,
     };
     return current;
 }
