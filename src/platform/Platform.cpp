@@ -39,6 +39,8 @@ Services& services() {
         ::CreateProcessW,
         ::MessageBoxW,
         ::FormatMessageW,
+        ::GetFileInformationByHandle,
+        ::RemoveDirectoryW,
     };
     return current;
 }

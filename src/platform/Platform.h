@@ -61,6 +61,11 @@ struct Services {
     decltype(&::CreateProcessW) CreateProcessW;
     decltype(&::MessageBoxW) MessageBoxW;
     decltype(&::FormatMessageW) FormatMessageW;
+
+    // A folder's identity on the disk, and taking away an earlier
+    // installation when the product moves to another folder
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::RemoveDirectoryW) RemoveDirectoryW;
 };
 
 // The services in force: the real Win32 ones unless a test has replaced some.

@@ -1,7 +1,11 @@
 // Path operations against real folders on the Wine drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "TestSupport.h"
+#include "platform/Folders.h"
 #include "setup/SetupUtils.h"
 #include "vcl/SysUtils.h"
 
@@ -157,6 +161,105 @@ TEST(IsFullPath, TellsPathsThatNoCurrentFolderCompletes) {
         {"Apps\\Orv", false},     {"..\\Apps", false}, {"1:\\Apps", false}, {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+}
+
+namespace {
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    return platform::SameFolder(platform::Wide(a).c_str(), platform::Wide(b).c_str());
+}
+
+std::string WithSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string InLowerCase(std::string path) {
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return path;
+}
+
+std::string ShortName(const std::string& path) {
+    wchar_t buffer[MAX_PATH] = {};
+    GetShortPathNameW(platform::Wide(path).c_str(), buffer, MAX_PATH);
+    return platform::Utf8(buffer);
+}
+
+// A scratch folder on another drive than the temporary folder's: below the
+// Unix root's temporary folder, which Wine shows as drive Z:. Empty when
+// there is none.
+std::string FolderOnAnotherDrive() {
+    const std::string folder = "Z:\\tmp\\setuptest_samefolder_" + std::to_string(GetCurrentProcessId());
+    return MakeDirectory(folder) ? folder : std::string();
+}
+
+}  // namespace
+
+// The installer removes an earlier installation only from another folder:
+// every spelling of one folder must be told the same, and no two folders so.
+TEST(SameFolder, TellsAFolderByItsIdentityNotItsSpelling) {
+    TempDir temp;
+    MakeDirectory(temp / "Apps");
+    const std::string folder = temp / "Apps\\Orvantis Folder";
+    MakeDirectory(folder);
+    MakeDirectory(temp / "Apps\\Orvantis");
+    ASSERT_NE(ShortName(folder), "");
+    ASSERT_NE(ShortName(folder), folder) << "a long name with a space has a short one";
+    const struct {
+        std::string spelling;
+        bool same;
+    } cases[] = {
+        {folder, true},
+        {temp / "Apps\\..\\Apps\\Orvantis Folder", true},
+        {WithSlashes(folder), true},
+        {InLowerCase(folder), true},
+        {ShortName(folder), true},
+        {folder + ".", true},
+        {folder + "\\", true},
+        {temp / "Apps\\Orvantis", false},
+        {temp / "Apps", false},
+        {temp.Path(), false},
+        {temp / "Apps\\Orvantis Folder\\..", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameFolder(folder, c.spelling), c.same) << c.spelling;
+        EXPECT_EQ(SameFolder(c.spelling, folder), c.same) << c.spelling;
+    }
+}
+
+TEST(SameFolder, TellsFoldersOnTwoDrivesApart) {
+    const std::string other = FolderOnAnotherDrive();
+    if (other.empty()) GTEST_SKIP() << "no second drive to make a folder on";
+    TempDir temp;
+    MakeDirectory(temp / "Orvantis");
+    MakeDirectory(other + "\\Orvantis");
+    EXPECT_TRUE(SameFolder(other + "\\Orvantis", other + "/ORVANTIS"));
+    EXPECT_FALSE(SameFolder(temp / "Orvantis", other + "\\Orvantis"));
+    RemoveTree(other);
+}
+
+namespace {
+
+BOOL WINAPI RefusedInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+}  // namespace
+
+// What cannot be opened or asked is the same as nothing, not even itself.
+TEST(SameFolder, HoldsNoFolderThatCannotBeAskedTheSameAsAnother) {
+    TempDir temp;
+    MakeDirectory(temp / "folder");
+    WriteBytes(temp / "file", "x");
+    EXPECT_FALSE(SameFolder(temp / "missing", temp / "missing"));
+    EXPECT_FALSE(SameFolder(temp / "file", temp / "file")) << "a file is no folder";
+    EXPECT_FALSE(SameFolder("", ""));
+    EXPECT_FALSE(SameFolder(MissingDrive() + "\\X", MissingDrive() + "\\X"));
+    platform::ScopedOverride<decltype(&::GetFileInformationByHandle)> refused(
+        &platform::Services::GetFileInformationByHandle, RefusedInformation);
+    EXPECT_FALSE(SameFolder(temp / "folder", temp / "folder"));
 }
 
 TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {
