@@ -16,7 +16,6 @@ Services& services() {
         ::CreateHardLinkW,
         ::CopyFileW,
         ::DeleteFileW,
-        ::RemoveDirectoryW,
         ::SetCurrentDirectoryW,
         ::GetCurrentDirectoryW,
         ::FindResourceW,

@@ -30,7 +30,6 @@ struct Services {
     decltype(&::CreateHardLinkW) CreateHardLinkW;
     decltype(&::CopyFileW) CopyFileW;
     decltype(&::DeleteFileW) DeleteFileW;
-    decltype(&::RemoveDirectoryW) RemoveDirectoryW;
     decltype(&::SetCurrentDirectoryW) SetCurrentDirectoryW;
     decltype(&::GetCurrentDirectoryW) GetCurrentDirectoryW;
 
