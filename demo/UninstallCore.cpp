@@ -210,20 +210,28 @@ std::wstring SpecialFolder(int folderId) {
     return os().SHGetPathFromIDListW(items.get(), path) ? path : L"";
 }
 
-// The target of a shell link, from its item list, which holds it exactly;
-// empty when the file is no link that can be read.
-std::wstring LinkTarget(const std::wstring& link) {
+// The paths by which a shell link names its target: its link information
+// and its item list, for a file that is no link that can be read none. Each
+// may be wrong where the other is right: Wine writes the link information in
+// the system's code page only ("?" for other letters), and makes the item
+// list wrong for a target given relative or with two separators in a row,
+// both of which the installer may give; Windows keeps both exact.
+Names LinkTargets(const std::wstring& link) {
     void* object = nullptr;
     if (FAILED(os().CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &object)))
-        return L"";
+        return {};
     const ComRef<IShellLinkW> shellLink(static_cast<IShellLinkW*>(object));
-    if (FAILED(shellLink->QueryInterface(IID_IPersistFile, &object))) return L"";
+    if (FAILED(shellLink->QueryInterface(IID_IPersistFile, &object))) return {};
     const ComRef<IPersistFile> file(static_cast<IPersistFile*>(object));
-    ITEMIDLIST* found = nullptr;
-    if (FAILED(file->Load(link.c_str(), STGM_READ)) || FAILED(shellLink->GetIDList(&found)) || !found) return L"";
-    const ItemList items(found);
+    if (FAILED(file->Load(link.c_str(), STGM_READ))) return {};
+    Names targets;
     wchar_t target[MAX_PATH] = {};
-    return os().SHGetPathFromIDListW(items.get(), target) ? target : L"";
+    if (shellLink->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK) targets.push_back(target);
+    ITEMIDLIST* found = nullptr;
+    if (FAILED(shellLink->GetIDList(&found)) || !found) return targets;
+    const ItemList items(found);
+    if (os().SHGetPathFromIDListW(items.get(), target)) targets.push_back(target);
+    return targets;
 }
 
 // A command-line argument in double quotation marks. Backslashes before the
@@ -339,10 +347,14 @@ private:
             const std::wstring folder = SpecialFolder(folderId);
             if (folder.empty()) continue;
             const std::wstring link = Join(folder, LinkName);
-            const std::wstring target = LinkTarget(link);
-            if (target.empty() || !SameFolder(FolderOf(target), folder_)) continue;
-            if (!DeleteNow(link)) leftovers_.push_back(link);
+            if (StartsFromHere(link) && !DeleteNow(link)) leftovers_.push_back(link);
         }
+    }
+
+    bool StartsFromHere(const std::wstring& link) const {
+        const Names targets = LinkTargets(link);
+        return std::any_of(targets.begin(), targets.end(),
+                           [this](const std::wstring& target) { return SameFolder(FolderOf(target), folder_); });
     }
 
     void RemoveKey(const wchar_t* subKey) {

@@ -199,7 +199,7 @@ reset_all
 place_product "$r_drive/Apps" 'C:Apps'
 run_uninstaller "$r_drive/Apps/$uninstaller_name" "$drive_c/tools"
 expect "InstallDir 'C:Apps' on drive R: exit code 0" equals "$uninstall_status" 0
-expect_copy_removed "InstallDir 'C:Apps' on drive R" "$r_drive/Apps
+expect_copy_removed "InstallDir 'C:Apps' on drive R" "$r_drive/Apps"
 
 # --- An InstallDir with a trailing separator: the installed uninstaller from
 # its own folder and from another one; another copy of it, alone in a folder
@@ -316,6 +316,7 @@ for case in "${round_trips[@]}"; do
     # that copy alone; the installation, its record and shortcuts stay.
     copy="$drive_c/$installed copy"
     cp -a "$drive_c/$installed" "$copy"
+    for folder in "${link_folders[@]}"; do cp "$folder/$link_name" "$drive_c/tools/$(basename "$folder").lnk"; done
     run_uninstaller "$copy/$uninstaller_name" "$drive_c/tools/bin"
     expect "$what, a copy beside it: exit code 0" equals "$uninstall_status" 0
     wait_until_absent "$copy"
@@ -325,7 +326,7 @@ for case in "${round_trips[@]}"; do
     expect "$what, a copy beside it: the entry stays" reg_key_exists "$uninstall_key"
     for folder in "${link_folders[@]}"; do
       expect "$what, a copy beside it: the shortcut in $(basename "$folder") stays" \
-        equals "$(link_target "$folder/$link_name")" "$(windows_path "$drive_c/$installed")\\${members[0]}"
+        same_file "$folder/$link_name" "$drive_c/tools/$(basename "$folder").lnk"
     done
   fi
   run_uninstaller "$drive_c/$installed/$uninstaller_name" "$drive_c/tools/bin"

@@ -108,6 +108,7 @@ protected:
         return RegistryValue(HKEY_LOCAL_MACHINE, UninstallKey, "DisplayName") != "<missing>";
     }
 
+    // Whether the product's names stand in folder: its files, or the user's.
     static bool ProductFilesIn(const std::string& folder) {
         return FileExists(folder + "\\" MAIN_EXE_NAME) && FileExists(folder + "\\" HOOK_DLL_NAME);
     }
@@ -221,7 +222,7 @@ TEST_F(UninstallTest, RemovesItsOwnCopyAndWhatBelongsToIt) {
         PlaceShortcuts(linked);
 
         EXPECT_EQ(Uninstall(here), row.exitCode);
-        EXPECT_EQ(ProductFilesIn(here), !row.removesHere && row.productHere);
+        EXPECT_EQ(ProductFilesIn(here), !row.removesHere);
         if (!row.productHere) {
             EXPECT_EQ(ReadBytes(here + "\\" MAIN_EXE_NAME), "the user's own file");
         }
