@@ -155,6 +155,23 @@ std::optional<std::string> InstalledDestination() {
     return dest;
 }
 
+// The process's current directory; empty when it cannot be told.
+std::wstring CurrentDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = platform::services().GetCurrentDirectoryW(MAX_PATH, path);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+// Moves the current directory (where the folder chooser may have left it)
+// out of the installed folder, which a move removes, into the destination,
+// before the install: the system refuses to remove a process's current
+// directory, and under Wine the folder stays held after the install's steps
+// ran in it, even once the process has left it.
+void LeaveFolder(const std::string& folder, const std::string& newHome) {
+    if (platform::SameFolder(CurrentDirectory().c_str(), platform::Wide(folder).c_str()))
+        platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
+}
+
 // Which shell folder each shortcut box puts a link into, in the order made.
 struct ShortcutChoice {
     TCheckBox* TSetupWnd::*box;
@@ -180,6 +197,7 @@ void TSetupWnd::btInstallClick(TObject*) {
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
+    if (installedDir_) LeaveFolder(*installedDir_, lbDest->Caption());
     const std::uint64_t installedBytes = ExtractSetupFiles(lbDest->Caption());
     RecordInstallation(lbDest->Caption(), installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;

@@ -452,11 +452,13 @@ TEST_F(InstallTest, MovingTheProductRemovesTheFirstCopyAndNoOtherFile) {
         const char* name;
         std::vector<std::string> planted;
         const char* held;
+        bool entered;  // the current directory in the first copy, where the chooser leaves it
         std::vector<std::string> staying;
     } cases[] = {
-        {"only the installation, a killed run's leftovers with it", {STAGING_NAME(1), BACKUP_NAME(2)}, nullptr, {}},
-        {"a user's files beside it", {"notes.txt", "Orvantis.exe.old"}, nullptr, {"notes.txt", "Orvantis.exe.old"}},
-        {"a member held open", {}, HOOK_DLL_NAME, {HOOK_DLL_NAME}},
+        {"only the installation, a killed run's leftovers with it", {STAGING_NAME(1), BACKUP_NAME(2)}, nullptr, false, {}},
+        {"the installer's current directory in it", {}, nullptr, true, {}},
+        {"a user's files beside it", {"notes.txt", "Orvantis.exe.old"}, nullptr, false, {"notes.txt", "Orvantis.exe.old"}},
+        {"a member held open", {}, HOOK_DLL_NAME, false, {HOOK_DLL_NAME}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +470,8 @@ TEST_F(InstallTest, MovingTheProductRemovesTheFirstCopyAndNoOtherFile) {
         OpenNewWindow();
         ASSERT_EQ(wnd_->lbDest->Caption(), first);
         boxes_.Clear();
+        CurrentDirectoryGuard guard;
+        if (c.entered) EnterDirectory(first);
         {
             HeldFile held(c.held ? first + "\\" + c.held : std::string());
             ASSERT_EQ(held.Held(), c.held != nullptr);
@@ -488,6 +492,9 @@ TEST_F(InstallTest, MovingTheProductRemovesTheFirstCopyAndNoOtherFile) {
             }
         }
         EXPECT_EQ(DirExists(first), !c.staying.empty());
+        if (c.entered) {
+            EXPECT_EQ(CurrentDirectory(), second) << "the product starts in its own folder";
+        }
         ASSERT_EQ(boxes_.Calls().size(), 1u);
         std::string report = PRODUCT_NAME " has been installed.";
         if (c.held) report += earlierStays + first + " could not be removed whole. These stayed:\n" + first + "\\" + c.held;
