@@ -569,3 +569,28 @@ TEST_F(InstallTest, AnUntickedBoxRemovesItsShortcut) {
               PRODUCT_NAME " has been installed.\n\nThese shortcuts could not be removed:\n" + LinkIn(CSIDL_STARTMENU));
     EXPECT_FALSE(WindowOpen());
 }
+
+namespace {
+
+BOOL WINAPI RefusedRemoval(LPCWSTR) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+}  // namespace
+
+TEST_F(InstallTest, NamesTheFirstCopysFolderWhenItStaysEmpty) {
+    const std::string first = temp_ / "first", second = temp_ / "second";
+    PressInstall(first);
+    OpenNewWindow();
+    boxes_.Clear();
+    platform::ScopedOverride<decltype(&::RemoveDirectoryW)> refused(&platform::Services::RemoveDirectoryW,
+                                                                    RefusedRemoval);
+    PressInstall(second);
+    for (const char* member : Members) EXPECT_FALSE(FileExists(first + "\\" + member)) << member;
+    EXPECT_TRUE(DirExists(first));
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.\n\nThe earlier installation in " + first +
+                                          " could not be removed whole. These stayed:\n" + first);
+    EXPECT_FALSE(WindowOpen());
+}
