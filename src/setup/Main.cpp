@@ -9,6 +9,7 @@
 #include "Product.h"
 #include "SetupUtils.h"
 #include "Storage.h"
+#include "platform/Folders.h"
 #include "vcl/Application.h"
 #include "vcl/DesktopShell.h"
 #include "vcl/Dialogs.h"
@@ -154,6 +155,23 @@ std::optional<std::string> InstalledDestination() {
     return dest;
 }
 
+// The process's current directory; empty when it cannot be told.
+std::wstring CurrentDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = platform::services().GetCurrentDirectoryW(MAX_PATH, path);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+// Moves the current directory (where the folder chooser may have left it)
+// out of the installed folder, which a move removes, into the destination,
+// before the install: the system refuses to remove a process's current
+// directory, and under Wine the folder stays held after the install's steps
+// ran in it, even once the process has left it.
+void LeaveFolder(const std::string& folder, const std::string& newHome) {
+    if (platform::SameFolder(CurrentDirectory().c_str(), platform::Wide(folder).c_str()))
+        platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
+}
+
 // Which shell folder each shortcut box puts a link into, in the order made.
 struct ShortcutChoice {
     TCheckBox* TSetupWnd::*box;
@@ -179,6 +197,7 @@ void TSetupWnd::btInstallClick(TObject*) {
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
+    if (installedDir_) LeaveFolder(*installedDir_, lbDest->Caption());
     const std::uint64_t installedBytes = ExtractSetupFiles(lbDest->Caption());
     RecordInstallation(lbDest->Caption(), installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
@@ -186,9 +205,51 @@ void TSetupWnd::btInstallClick(TObject*) {
         if ((this->*choice.box)->Checked())
             CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
     }
-    ShowMessage(Format("%s has been installed.", ProductName));
+    const std::string unremovedShortcuts = RemoveUntickedShortcuts();
+    const std::string unremovedFiles = RemoveEarlierInstallation();
+    ShowMessage(Format("%s has been installed.", ProductName) + unremovedShortcuts + unremovedFiles);
     if (cbLaunch->Checked()) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
     Close();
+}
+
+namespace {
+
+// The paths, one on a line, each after a line break.
+std::string Lines(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) text += "\n" + path;
+    return text;
+}
+
+}  // namespace
+
+// Removes the product's shortcut from the folder of every box left unticked,
+// so that what the window showed is what stays, and the next start shows the
+// same ticks.
+std::string TSetupWnd::RemoveUntickedShortcuts() {
+    std::vector<std::string> stayed;
+    for (const ShortcutChoice& choice : ShortcutChoices) {
+        if ((this->*choice.box)->Checked()) continue;
+        const std::string linkFile = DeleteSpecialFolderLink(ProductName, choice.folderId);
+        if (!linkFile.empty()) stayed.push_back(linkFile);
+    }
+    if (stayed.empty()) return std::string();
+    return "\n\nThese shortcuts could not be removed:" + Lines(stayed);
+}
+
+// When the product was installed in another folder than the one just
+// installed into, removes that first copy, so that one installation remains.
+// Another spelling of the same folder is the same folder: its identity on the
+// disk decides, never its text.
+std::string TSetupWnd::RemoveEarlierInstallation() {
+    const std::string& dest = lbDest->Caption();
+    if (!installedDir_ || platform::SameFolder(platform::Wide(*installedDir_).c_str(), platform::Wide(dest).c_str()))
+        return std::string();
+    const std::vector<std::string> stayed = RemoveInstalledFiles(*installedDir_);
+    if (stayed.empty()) return std::string();
+    return Format("\n\nThe earlier installation in %s could not be removed whole. These stayed:",
+                  installedDir_->c_str()) +
+           Lines(stayed);
 }
 
 // Proposes the folder where the product is installed, with the shortcuts it
@@ -197,12 +258,12 @@ void TSetupWnd::btInstallClick(TObject*) {
 void TSetupWnd::FormCreate(TObject*) {
     SetCaption(Format(Caption().c_str(), ProductName));
     lbNotice->SetCaption(Format(lbNotice->Caption().c_str(), ProductName));
-    const std::optional<std::string> installed = InstalledDestination();
-    if (!installed) {
+    installedDir_ = InstalledDestination();
+    if (!installedDir_) {
         lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
         return;
     }
-    lbDest->SetCaption(*installed);
+    lbDest->SetCaption(*installedDir_);
     for (const ShortcutChoice& choice : ShortcutChoices)
         (this->*choice.box)->SetChecked(SpecialFolderLinkExists(ProductName, choice.folderId));
 }

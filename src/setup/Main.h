@@ -1,6 +1,9 @@
 // The setup window and the product it installs.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -32,6 +35,17 @@ public:
     void btInstallClick(vcl::TObject* Sender);
     void FormCreate(vcl::TObject* Sender);
     void btBrowseClick(vcl::TObject* Sender);
+
+private:
+    // Where the product was found installed at start-up; none on a first
+    // install.
+    std::optional<std::string> installedDir_;
+
+    // The steps after an installation is complete. Each returns what the
+    // success message adds about what it could not remove; empty when all
+    // went.
+    std::string RemoveUntickedShortcuts();
+    std::string RemoveEarlierInstallation();
 };
 
 // Starts the installer: the application, its title, the setup window and the

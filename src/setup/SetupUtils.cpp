@@ -136,3 +136,15 @@ bool SpecialFolderLinkExists(const std::string& Name, int FolderId) {
         return false;
     }
 }
+
+std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId) {
+    std::string linkFile;
+    try {
+        linkFile = SpecialFolderLinkFile(Name, FolderId);
+    } catch (const Exception&) {
+        return std::string();
+    }
+    if (platform::services().DeleteFileW(platform::Wide(linkFile).c_str())) return std::string();
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::string() : linkFile;
+}

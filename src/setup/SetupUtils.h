@@ -50,3 +50,9 @@ void CreateSpecialFolderLink(const std::string& Target, const std::string& Name,
 // Whether a link named Name (".lnk" added) stands in the shell's special
 // folder FolderId; false also when the shell cannot find that folder.
 bool SpecialFolderLinkExists(const std::string& Name, int FolderId);
+
+// Deletes the link named Name (".lnk" added) from the shell's special folder
+// FolderId. Returns the link file when it stays there (it could not be
+// deleted); empty when it is gone, was never there, or the shell cannot find
+// that folder.
+std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId);

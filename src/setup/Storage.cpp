@@ -34,6 +34,8 @@ constexpr DWORD CheckingPatience = 300;
 constexpr DWORD PlacingPatience = 800;
 constexpr DWORD RestoringPatience = 300;
 constexpr DWORD CleaningPatience = 300;
+// For removing an earlier installation's files when the product moves.
+constexpr DWORD RemovingPatience = 500;
 constexpr DWORD FirstPause = 10, LongestPause = 100;
 
 // The refusals that another program's open handle causes, which end when it
@@ -239,6 +241,39 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// The refusals that say there is nothing to remove.
+bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Deletes a file; true also when there was none.
+bool DeleteIfPresent(const std::string& path, TPatience& patience) {
+    const platform::WideText file = platform::Wide(path);
+    return patience.Retry([&file] { return Delete(file) || IsAbsent(GetLastError()); });
+}
+
+// Removes a folder when it is empty; true also when it holds something else,
+// or is gone.
+bool RemoveIfEmpty(const std::string& path) {
+    const platform::WideText folder = platform::Wide(path);
+    return platform::services().RemoveDirectoryW(folder.c_str()) || GetLastError() == ERROR_DIR_NOT_EMPTY ||
+           IsAbsent(GetLastError());
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveInstalledFiles(const std::string& Folder) {
+    std::vector<std::string> stayed;
+    TPatience removing(RemovingPatience);
+    for (const char* const* names : {SetupFiles, StagingFiles, BackupFiles})
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = Folder + "\\" + names[i];
+            if (!DeleteIfPresent(path, removing)) stayed.push_back(path);
+        }
+    if (stayed.empty() && !RemoveIfEmpty(Folder)) stayed.push_back(Folder);
+    return stayed;
+}
 
 std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
     TStagedMembers members(DestDir);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The payload members' file names, in the order of their records.
 extern const char* const SetupFiles[3];
@@ -30,3 +31,12 @@ extern const char* const BackupFiles[3];
 // out, as are those that a killed earlier run left (its backups before
 // anything is written). Returns the members' sizes added up, in bytes.
 std::uint64_t ExtractSetupFiles(const std::string& DestDir);
+
+// Removes the product's installation from Folder (no trailing separator),
+// left behind when the product was installed into another folder: its
+// members, their staging and backup files, and then the folder when nothing
+// else is left in it. No other file is touched: a folder that holds anything
+// else stays, with it. A file in use is tried again for a moment. Returns the
+// paths that could not be removed: files that stay, and the folder when it
+// stays empty.
+std::vector<std::string> RemoveInstalledFiles(const std::string& Folder);

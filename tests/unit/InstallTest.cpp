@@ -3,13 +3,17 @@
 // system would have to refuse, and for starting the product.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "FakeDesktopShell.h"
 #include "PayloadSupport.h"
 #include "Product.h"
 #include "TestSupport.h"
+#include "platform/Handles.h"
 #include "setup/Main.h"
+#include "setup/Storage.h"
 #include "vcl/Application.h"
 #include "vcl/SysUtils.h"
 
@@ -408,4 +412,185 @@ TEST_F(InstallTest, InstallsUpToThePathLimitAndRefusesPastItWithNothingWritten) 
         boxes_.Clear();
         ClearProduct();
     }
+}
+
+namespace {
+
+// The members' contents as an install wrote them into a folder.
+std::vector<std::string> InstalledBytes(const std::string& dest) {
+    std::vector<std::string> bytes;
+    for (const char* member : Members) bytes.push_back(ReadBytes(dest + "\\" + member));
+    return bytes;
+}
+
+HRESULT WINAPI NoStartupFolder(HWND owner, int folder, PIDLIST_ABSOLUTE* list) {
+    if (folder == CSIDL_STARTUP) return E_FAIL;
+    return SHGetSpecialFolderLocation(owner, folder, list);
+}
+
+// A file opened without sharing its deletion, as a running program holds its
+// files, until the object goes.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path)
+        : file_(CreateFileW(platform::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) {}
+    bool Held() const { return file_.Valid(); }
+
+private:
+    platform::FileHandle file_;
+};
+
+}  // namespace
+
+// Installing into another folder than the installed one moves the product:
+// the first copy goes, its folder too when nothing else is left in it, and
+// what cannot go is named in the report; the new installation stands.
+TEST_F(InstallTest, MovingTheProductRemovesTheFirstCopyAndNoOtherFile) {
+    const std::string earlierStays = "\n\nThe earlier installation in ";
+    const struct {
+        const char* name;
+        std::vector<std::string> planted;
+        const char* held;
+        bool entered;  // the current directory in the first copy, where the chooser leaves it
+        std::vector<std::string> staying;
+    } cases[] = {
+        {"only the installation, a killed run's leftovers with it", {STAGING_NAME(1), BACKUP_NAME(2)}, nullptr, false, {}},
+        {"the installer's current directory in it", {}, nullptr, true, {}},
+        {"a user's files beside it", {"notes.txt", "Orvantis.exe.old"}, nullptr, false, {"notes.txt", "Orvantis.exe.old"}},
+        {"a member held open", {}, HOOK_DLL_NAME, false, {HOOK_DLL_NAME}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const std::string first = temp / "first", second = temp / "Apps\\Orvantis";
+        PressInstall(first);
+        const std::vector<std::string> payload = InstalledBytes(first);
+        for (const std::string& name : c.planted) WriteBytes(first + "\\" + name, "kept?");
+        OpenNewWindow();
+        ASSERT_EQ(wnd_->lbDest->Caption(), first);
+        boxes_.Clear();
+        CurrentDirectoryGuard guard;
+        if (c.entered) EnterDirectory(first);
+        {
+            HeldFile held(c.held ? first + "\\" + c.held : std::string());
+            ASSERT_EQ(held.Held(), c.held != nullptr);
+            PressInstall(second);
+        }
+        EXPECT_EQ(InstalledBytes(second), payload);
+        EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), second);
+        EXPECT_EQ(LinkTarget(LinkIn(CSIDL_STARTMENU)), second + "\\" MAIN_EXE_NAME);
+        EXPECT_FALSE(WindowOpen());
+        for (const char* const* names : {SetupFiles, StagingFiles, BackupFiles})
+            for (int i = 0; i < 3; ++i) {
+                const bool stays = std::count(c.staying.begin(), c.staying.end(), names[i]) > 0;
+                EXPECT_EQ(FileExists(first + "\\" + names[i]), stays) << names[i];
+            }
+        for (const std::string& name : c.planted) {
+            if (std::count(c.staying.begin(), c.staying.end(), name)) {
+                EXPECT_EQ(ReadBytes(first + "\\" + name), "kept?") << name;
+            }
+        }
+        EXPECT_EQ(DirExists(first), !c.staying.empty());
+        if (c.entered) {
+            EXPECT_EQ(CurrentDirectory(), second) << "the product starts in its own folder";
+        }
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        std::string report = PRODUCT_NAME " has been installed.";
+        if (c.held) report += earlierStays + first + " could not be removed whole. These stayed:\n" + first + "\\" + c.held;
+        EXPECT_EQ(boxes_.Calls()[0].text, report);
+        EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK));
+        boxes_.Clear();
+        OpenNewWindow();
+        ClearProduct();
+    }
+}
+
+// Another spelling of the installed folder is that folder: nothing is
+// removed, and the installation stays whole.
+TEST_F(InstallTest, InstallingIntoTheSameFolderSpeltOtherwiseRemovesNothing) {
+    MakeDirectory(temp_ / "Apps");
+    const std::string installed = temp_ / "Apps\\Orvantis Folder";
+    wchar_t shortName[MAX_PATH] = {};
+    CreateDirectoryW(platform::Wide(installed).c_str(), nullptr);
+    GetShortPathNameW(platform::Wide(installed).c_str(), shortName, MAX_PATH);
+    std::string lower = installed;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string slashed = installed;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    for (const std::string& spelling : {temp_ / "Apps\\..\\Apps\\Orvantis Folder", slashed, lower,
+                                        platform::Utf8(shortName), installed + "."}) {
+        SCOPED_TRACE(spelling);
+        PressInstall(installed);
+        const std::vector<std::string> payload = InstalledBytes(installed);
+        OpenNewWindow();
+        boxes_.Clear();
+        PressInstall(spelling);
+        EXPECT_EQ(InstalledBytes(installed), payload);
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
+        boxes_.Clear();
+        OpenNewWindow();
+    }
+}
+
+// A box left unticked takes its shortcut away, so that the next start shows
+// the ticks the user left; a missing shell folder or link is no failure, and a
+// link that cannot go is named in the report.
+TEST_F(InstallTest, AnUntickedBoxRemovesItsShortcut) {
+    wnd_->cbDesktop->SetChecked(true);
+    PressInstall(temp_ / "dest");
+    ASSERT_TRUE(FileExists(LinkIn(CSIDL_DESKTOP)));
+    OpenNewWindow();
+    ASSERT_TRUE(wnd_->cbDesktop->Checked());
+    wnd_->cbDesktop->SetChecked(false);
+    wnd_->cbStartup->SetChecked(false);
+    PressInstall(temp_ / "dest");
+    EXPECT_FALSE(FileExists(LinkIn(CSIDL_DESKTOP)));
+    EXPECT_FALSE(FileExists(LinkIn(CSIDL_STARTUP)));
+    EXPECT_TRUE(FileExists(LinkIn(CSIDL_STARTMENU)));
+    OpenNewWindow();
+    EXPECT_FALSE(wnd_->cbDesktop->Checked());
+    EXPECT_FALSE(wnd_->cbStartup->Checked());
+    EXPECT_TRUE(wnd_->cbStart->Checked());
+
+    // The Start menu's link held open; the Startup folder not to be found.
+    boxes_.Clear();
+    wnd_->cbStart->SetChecked(false);
+    {
+        HeldFile held(LinkIn(CSIDL_STARTMENU));
+        ASSERT_TRUE(held.Held());
+        platform::ScopedOverride<decltype(&::SHGetSpecialFolderLocation)> noStartup(
+            &platform::Services::SHGetSpecialFolderLocation, NoStartupFolder);
+        PressInstall(temp_ / "dest");
+    }
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text,
+              PRODUCT_NAME " has been installed.\n\nThese shortcuts could not be removed:\n" + LinkIn(CSIDL_STARTMENU));
+    EXPECT_FALSE(WindowOpen());
+}
+
+namespace {
+
+BOOL WINAPI RefusedRemoval(LPCWSTR) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+}  // namespace
+
+TEST_F(InstallTest, NamesTheFirstCopysFolderWhenItStaysEmpty) {
+    const std::string first = temp_ / "first", second = temp_ / "second";
+    PressInstall(first);
+    OpenNewWindow();
+    boxes_.Clear();
+    platform::ScopedOverride<decltype(&::RemoveDirectoryW)> refused(&platform::Services::RemoveDirectoryW,
+                                                                    RefusedRemoval);
+    PressInstall(second);
+    for (const char* member : Members) EXPECT_FALSE(FileExists(first + "\\" + member)) << member;
+    EXPECT_TRUE(DirExists(first));
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.\n\nThe earlier installation in " + first +
+                                          " could not be removed whole. These stayed:\n" + first);
+    EXPECT_FALSE(WindowOpen());
 }
