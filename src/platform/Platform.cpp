@@ -37,6 +37,19 @@ Services& services() {
         ::CreateProcessW,
         ::MessageBoxW,
         ::FormatMessageW,
+        ::CreateToolhelp32Snapshot,
+        ::Process32FirstW,
+        ::Process32NextW,
+        ::Module32FirstW,
+        ::Module32NextW,
+        ::OpenProcess,
+        ::QueryFullProcessImageNameW,
+        ::EnumWindows,
+        ::GetWindowThreadProcessId,
+        ::IsWindowVisible,
+        ::GetWindowTextW,
+        ::PostMessageW,
+        ::MsgWaitForMultipleObjects,
     };
     return current;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FolderDlgs.h"
+#include "Holders.h"
 #include "Product.h"
 #include "SetupUtils.h"
 #include "Storage.h"
@@ -179,15 +180,16 @@ void TSetupWnd::btInstallClick(TObject*) {
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
-    const std::uint64_t installedBytes = ExtractSetupFiles(lbDest->Caption());
-    RecordInstallation(lbDest->Caption(), installedBytes);
+    const TExtraction extraction = ExtractClosingHolders(lbDest->Caption());
+    RecordInstallation(lbDest->Caption(), extraction.installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
     for (const ShortcutChoice& choice : ShortcutChoices) {
         if ((this->*choice.box)->Checked())
             CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
     }
     ShowMessage(Format("%s has been installed.", ProductName));
-    if (cbLaunch->Checked()) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
+    // A product closed for the install runs again, once, whether asked or not.
+    if (cbLaunch->Checked() || extraction.mainProgramClosed) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
     Close();
 }
 
