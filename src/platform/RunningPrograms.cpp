@@ -51,22 +51,39 @@ bool LoadsOneOf(DWORD processId, const std::vector<std::wstring>& files) {
     return false;
 }
 
+// Processes' window titles, by process id.
+using WindowTitleMap = std::map<DWORD, std::wstring>;
+
+// Notes the window's title for its process when it is the process's first
+// visible window with one.
+BOOL CALLBACK NoteWindowTitle(HWND window, LPARAM titleMap) {
+    const Services& os = services();
+    DWORD processId = 0;
+    os.GetWindowThreadProcessId(window, &processId);
+    WindowTitleMap& titles = *reinterpret_cast<WindowTitleMap*>(titleMap);
+    if (titles.count(processId) || !os.IsWindowVisible(window)) return TRUE;
+    wchar_t title[256];
+    if (os.GetWindowTextW(window, title, 256) > 0) titles[processId] = title;
+    return TRUE;
+}
+
 // Each process's first visible top-level window's title, where it has one.
-std::map<DWORD, std::wstring> WindowTitles() {
-    std::map<DWORD, std::wstring> titles;
-    services().EnumWindows(
-        [](HWND window, LPARAM found) -> BOOL {
-            const Services& os = services();
-            DWORD processId = 0;
-            os.GetWindowThreadProcessId(window, &processId);
-            auto& titles = *reinterpret_cast<std::map<DWORD, std::wstring>*>(found);
-            if (titles.count(processId) || !os.IsWindowVisible(window)) return TRUE;
-            wchar_t title[256];
-            if (os.GetWindowTextW(window, title, 256) > 0) titles[processId] = title;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&titles));
+WindowTitleMap WindowTitles() {
+    WindowTitleMap titles;
+    services().EnumWindows(NoteWindowTitle, reinterpret_cast<LPARAM>(&titles));
     return titles;
+}
+
+// Posts WM_CLOSE to the window when its process is one of the programs.
+BOOL CALLBACK AskWindowToClose(HWND window, LPARAM programList) {
+    const Services& os = services();
+    DWORD processId = 0;
+    os.GetWindowThreadProcessId(window, &processId);
+    const auto& programs = *reinterpret_cast<const std::vector<RunningProgram>*>(programList);
+    if (std::any_of(programs.begin(), programs.end(),
+                    [processId](const RunningProgram& program) { return program.processId == processId; }))
+        os.PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
 
 std::wstring FileNameOf(const std::wstring& path) {
@@ -130,7 +147,7 @@ std::vector<RunningProgram> FindProgramsUsing(const std::vector<std::wstring>& f
     for (RunningProgram& program : AllOtherProcesses())
         if (IsOneOf(program.file, files) || LoadsOneOf(program.processId, files)) holders.push_back(program);
     if (holders.empty()) return holders;
-    const std::map<DWORD, std::wstring> titles = WindowTitles();
+    const WindowTitleMap titles = WindowTitles();
     for (RunningProgram& holder : holders) {
         const auto title = titles.find(holder.processId);
         holder.name = title != titles.end() ? title->second : FileNameOf(holder.file);
@@ -139,18 +156,7 @@ std::vector<RunningProgram> FindProgramsUsing(const std::vector<std::wstring>& f
 }
 
 void AskToClose(const std::vector<RunningProgram>& programs) {
-    services().EnumWindows(
-        [](HWND window, LPARAM asked) -> BOOL {
-            const Services& os = services();
-            DWORD processId = 0;
-            os.GetWindowThreadProcessId(window, &processId);
-            const auto& programs = *reinterpret_cast<const std::vector<RunningProgram>*>(asked);
-            if (std::any_of(programs.begin(), programs.end(),
-                            [processId](const RunningProgram& program) { return program.processId == processId; }))
-                os.PostMessageW(window, WM_CLOSE, 0, 0);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&programs));
+    services().EnumWindows(AskWindowToClose, reinterpret_cast<LPARAM>(&programs));
 }
 
 std::vector<RunningProgram> WaitForPrograms(const std::vector<RunningProgram>& programs, DWORD milliseconds) {
