@@ -17,7 +17,7 @@ FolderIdentity IdentityOf(const wchar_t* path) {
     const Services& os = services();
     // Opened for its attributes alone, sharing everything, so that no other
     // program's use of the folder is disturbed or refuses the question.
-    FileHandle folder(os.CreateFileW(path, FILE_READ_ATTRIBUTES,
+    KernelHandle folder(os.CreateFileW(path, FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information;

@@ -40,6 +40,19 @@ Services& services() {
         ::FormatMessageW,
         ::GetFileInformationByHandle,
         ::RemoveDirectoryW,
+        ::CreateToolhelp32Snapshot,
+        ::Process32FirstW,
+        ::Process32NextW,
+        ::Module32FirstW,
+        ::Module32NextW,
+        ::OpenProcess,
+        ::QueryFullProcessImageNameW,
+        ::EnumWindows,
+        ::GetWindowThreadProcessId,
+        ::IsWindowVisible,
+        ::GetWindowTextW,
+        ::PostMessageW,
+        ::MsgWaitForMultipleObjects,
     };
     return current;
 }

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -65,6 +66,21 @@ struct Services {
     // installation when the product moves to another folder
     decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
     decltype(&::RemoveDirectoryW) RemoveDirectoryW;
+    // Running programs: which hold files (RunningPrograms.h), their windows,
+    // asking them to close and waiting for them
+    decltype(&::CreateToolhelp32Snapshot) CreateToolhelp32Snapshot;
+    decltype(&::Process32FirstW) Process32FirstW;
+    decltype(&::Process32NextW) Process32NextW;
+    decltype(&::Module32FirstW) Module32FirstW;
+    decltype(&::Module32NextW) Module32NextW;
+    decltype(&::OpenProcess) OpenProcess;
+    decltype(&::QueryFullProcessImageNameW) QueryFullProcessImageNameW;
+    decltype(&::EnumWindows) EnumWindows;
+    decltype(&::GetWindowThreadProcessId) GetWindowThreadProcessId;
+    decltype(&::IsWindowVisible) IsWindowVisible;
+    decltype(&::GetWindowTextW) GetWindowTextW;
+    decltype(&::PostMessageW) PostMessageW;
+    decltype(&::MsgWaitForMultipleObjects) MsgWaitForMultipleObjects;
 };
 
 // The services in force: the real Win32 ones unless a test has replaced some.

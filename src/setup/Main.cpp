@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FolderDlgs.h"
+#include "Holders.h"
 #include "Product.h"
 #include "SetupUtils.h"
 #include "Storage.h"
@@ -198,8 +199,8 @@ void TSetupWnd::btInstallClick(TObject*) {
         throw Exception("Invalid destination folder");
     }
     if (installedDir_) LeaveFolder(*installedDir_, lbDest->Caption());
-    const std::uint64_t installedBytes = ExtractSetupFiles(lbDest->Caption());
-    RecordInstallation(lbDest->Caption(), installedBytes);
+    const TExtraction extraction = ExtractClosingHolders(lbDest->Caption());
+    RecordInstallation(lbDest->Caption(), extraction.installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
     for (const ShortcutChoice& choice : ShortcutChoices) {
         if ((this->*choice.box)->Checked())
@@ -208,7 +209,8 @@ void TSetupWnd::btInstallClick(TObject*) {
     const std::string unremovedShortcuts = RemoveUntickedShortcuts();
     const std::string unremovedFiles = RemoveEarlierInstallation();
     ShowMessage(Format("%s has been installed.", ProductName) + unremovedShortcuts + unremovedFiles);
-    if (cbLaunch->Checked()) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
+    // A product closed for the install runs again, once, whether asked or not.
+    if (cbLaunch->Checked() || extraction.mainProgramClosed) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
     Close();
 }
 

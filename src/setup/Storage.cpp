@@ -80,6 +80,15 @@ EFCreateError CannotCreate(const std::string& path) {
     return EFCreateError(Format("Cannot create file %s", path.c_str()));
 }
 
+// Raises "Cannot create file" for a member that could not be opened to be
+// replaced: as EFileInUse when another program's handle is in the way.
+[[noreturn]] void ThrowRefusedMember(const std::string& path) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        throw EFileInUse(Format("Cannot create file %s", path.c_str()));
+    throw CannotCreate(path);
+}
+
 BOOL MoveOver(const platform::WideText& from, const platform::WideText& to) {
     return platform::services().MoveFileExW(from.c_str(), to.c_str(),
                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -146,7 +155,7 @@ public:
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
             return member != INVALID_HANDLE_VALUE;
         });
-        if (!openable) throw CannotCreate(target_);
+        if (!openable) ThrowRefusedMember(target_);
         os.CloseHandle(member);
     }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vcl/SysUtils.h"
+
 // The payload members' file names, in the order of their records.
 extern const char* const SetupFiles[3];
 
@@ -15,6 +17,14 @@ extern const char* const SetupFiles[3];
 // members fit.
 extern const char* const StagingFiles[3];
 extern const char* const BackupFiles[3];
+
+// An existing member that another program holds open (a running program, a
+// loaded library) beyond the extraction's patience: "Cannot create file"
+// with the member's path, as any member that cannot be replaced.
+class EFileInUse : public vcl::EFCreateError {
+public:
+    using vcl::EFCreateError::EFCreateError;
+};
 
 // Inflates the installer's payload resource "SETUPFILES" and writes its three
 // members into DestDir (an existing folder, no trailing separator), each under
@@ -27,7 +37,8 @@ extern const char* const BackupFiles[3];
 // again for a moment; a move refused for good puts every member already moved
 // back as it was. Every failure is raised with its message and leaves the
 // members as they were (only a member whose putting back was refused too
-// stays new, whole). The staging and backup files are deleted on every way
+// stays new, whole); a member that another program holds at a check is
+// raised as EFileInUse. The staging and backup files are deleted on every way
 // out, as are those that a killed earlier run left (its backups before
 // anything is written). Returns the members' sizes added up, in bytes.
 std::uint64_t ExtractSetupFiles(const std::string& DestDir);

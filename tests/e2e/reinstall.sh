@@ -127,15 +127,71 @@ wt release "$win_install_dir\\${member_names[1]}"
 expect "the previous installation is as it was" as_before "$install_dir"
 stop_setup
 
-echo "--- the main program running"
+# asks_to_close NAME...: a message box titled Setup asks whether to close the
+# running programs NAME, each named on a line of its own.
+asks_to_close() {
+  local dump name
+  dump=$(window_dump Setup) || return 1
+  grep -Eq '^Static\|Th(is program is|ese programs are) running and uses? files that must be replaced:$' <<<"$dump" ||
+    { echo "  no question"; return 1; }
+  for name; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
+}
+
+# start_previous_product: the previous installation's main program runs.
+start_previous_product() {
+  start_program running_product "$install_dir" "$install_dir/${member_names[0]}"
+  expect "the previous version runs" wait_for_window "$product_name" 0
+}
+
+echo "--- the main program running, the user answers No"
 restore_previous "$install_dir"
-start_program running_product "$install_dir" "$install_dir/${member_names[0]}"
-expect "the previous version runs" wait_for_window "$product_name" 0
+start_previous_product
 start_setup
-refused_install "Cannot create file $win_install_dir\\${member_names[0]}."
+press Return
+expect "Setup asks to close the product, naming it" wait_until asks_to_close "$product_name"
+screenshot question
+press n
+expect "the install stops, naming the file and the program" wait_until window_shows Setup \
+  "Cannot create file $win_install_dir\\${member_names[0]}. It is in use by $product_name."
+press Return
+expect "the setup window stays open" wait_for_window "$setup_title"
+expect "the product still runs" wait_for_window "$product_name" 0
 expect "the previous installation is as it was" as_before "$install_dir"
 stop_setup
 close_product
+
+echo "--- the main program running, the user answers Yes"
+restore_previous "$install_dir"
+start_previous_product
+start_setup
+press Return
+expect "Setup asks to close the product, naming it" wait_until asks_to_close "$product_name"
+press Return
+wait_for_exit "$running_product"
+expect "the running product closes" equals "$exit_status" 0
+accept_report
+expect_installed_files "$install_dir"
+expect "no staging or backup file is left" only_members "$install_dir"
+expect "the product runs again" wait_for_window "$product_name" 0
+expect "once, started by the desktop's shell" equals "$(wt parent "${member_names[0]}")" explorer.exe
+close_product
+
+echo "--- a program that keeps the hook library loaded and refuses to close"
+restore_previous "$install_dir"
+start_program holder "$work" "$wintool" stubborn "$win_install_dir\\${member_names[1]}" "Hook Holder"
+expect "the program runs" wait_for_window "Hook Holder" "$holder"
+start_setup
+press Return
+expect "Setup asks to close it, naming it" wait_until asks_to_close "Hook Holder"
+press Return
+expect "after the wait the install stops, naming the file and the program" wait_until window_shows Setup \
+  "Cannot create file $win_install_dir\\${member_names[1]}. It is in use by Hook Holder."
+press Return
+expect "the setup window stays open" wait_for_window "$setup_title"
+expect "the program still runs" wait_for_window "Hook Holder" "$holder"
+expect "the previous installation is as it was" as_before "$install_dir"
+stop_program "$holder"
+stop_setup
 
 echo "--- a read-only uninstaller"
 restore_previous "$install_dir"

@@ -64,6 +64,10 @@
 //                                it MS milliseconds and writes its name as a
 //                                line to the file LOG; a name once while it
 //                                stays in DIR
+//   stubborn LIBRARY TITLE       runs until it is ended (start it with start):
+//                                loads LIBRARY and shows a window titled
+//                                TITLE that refuses every request to close,
+//                                as a program busy or with unsaved work may
 //   payload PROGRAM STREAM COPY  copies a program that carries a payload, with
 //                                the bytes of the file STREAM as its payload
 //                                resource instead
@@ -511,6 +515,29 @@ int Scan(const Args& args) {
     }
 }
 
+LRESULT CALLBACK RefuseToClose(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) return 0;
+    if (message == WM_QUERYENDSESSION) return FALSE;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Stubborn(const Args& args) {
+    if (args.size() != 2) return Fail("stubborn: LIBRARY and TITLE expected");
+    if (!LoadLibraryW(Wide(args[0]).c_str())) return Fail("stubborn: cannot load " + args[0]);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = RefuseToClose;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"WintoolStubborn";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(L"WintoolStubborn", Wide(args[1]).c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 300, 120,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window) return Fail("stubborn: cannot create its window");
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
 BOOL CALLBACK TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
     *reinterpret_cast<WORD*>(found) = language;
     return FALSE;
@@ -758,6 +785,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "release") return Release(args);
     if (request == "scan") return Scan(args);
     if (request == "payload") return ReplacePayload(args);
+    if (request == "stubborn") return Stubborn(args);
     return WindowRequest(request, args);
 }
 

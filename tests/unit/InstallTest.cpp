@@ -8,10 +8,12 @@
 #include <cstdio>
 
 #include "FakeDesktopShell.h"
+#include "FakeProcesses.h"
 #include "PayloadSupport.h"
 #include "Product.h"
 #include "TestSupport.h"
 #include "platform/Handles.h"
+#include "setup/Holders.h"
 #include "setup/Main.h"
 #include "setup/Storage.h"
 #include "vcl/Application.h"
@@ -438,7 +440,7 @@ public:
     bool Held() const { return file_.Valid(); }
 
 private:
-    platform::FileHandle file_;
+    platform::KernelHandle file_;
 };
 
 }  // namespace
@@ -593,4 +595,128 @@ TEST_F(InstallTest, NamesTheFirstCopysFolderWhenItStaysEmpty) {
     EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.\n\nThe earlier installation in " + first +
                                           " could not be removed whole. These stayed:\n" + first);
     EXPECT_FALSE(WindowOpen());
+}
+
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string OldMember(int index) { return MixedBytes(1000 + index, 3); }
+std::string NewMember(int index) { return MixedBytes(2000 + index, 9); }
+
+const char* const OneQuestion =
+    "This program is running and uses files that must be replaced:\n\n%s\n\nClose it and continue the installation?";
+const char* const ManyQuestion =
+    "These programs are running and use files that must be replaced:\n\n%s\n\nClose them and continue the "
+    "installation?";
+
+}  // namespace
+
+// A reinstall over an installation whose members other programs hold: the
+// programs found are named in a question; on Yes they are asked to close
+// (every window, the hidden ones too), waited for, and the install goes on,
+// the product's main program started again once when it was closed. On No,
+// after a wait in vain, or when nothing that holds the member can be found,
+// today's failure, the installation as it was and the window open.
+TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
+    const std::string dest = temp_ / "dest";
+    const std::string mainExe = dest + "\\" MAIN_EXE_NAME, hook = dest + "\\" HOOK_DLL_NAME;
+    const std::string system = "C:\\windows\\system32\\kernel32.dll";
+    const DWORD product = 100, host = 200, bystander = 300;
+    // Its path in other letters' case: the file system's comparison.
+    const FakeProgram running{product, Upper(mainExe), {system}, PRODUCT_NAME, true, {mainExe}};
+    const FakeProgram hookHost{host, "C:\\Tools\\HookHost.exe", {system, hook}, "Hook Host", true, {hook}};
+    FakeProgram hiddenHookHost = hookHost, stubbornHookHost = hookHost;
+    hiddenHookHost.title.clear();
+    stubbornHookHost.closes = false;
+    // Another program, which holds nothing of the product's.
+    const FakeProgram other{bystander, "C:\\Tools\\Other.exe", {system}, "Other", true, {}};
+    FakeProgram scanner = other;
+    scanner.holds = {hook};
+    const struct {
+        const char* what;
+        std::vector<FakeProgram> programs;
+        bool launchTicked;
+        int answer;
+        std::string question;  // empty when none is asked
+        std::string failure;   // empty for an install
+        std::vector<DWORD> asked;
+        bool launched;
+        bool readOnlyMain;
+    } cases[] = {
+        {"the product's main program, started again though not ticked", {running, other}, false, IDYES,
+         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false},
+        {"the product's main program, the launch ticked: started once", {running, other}, true, IDYES,
+         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false},
+        {"another program with the hook library loaded, a hidden window alone", {other, hiddenHookHost}, false, IDYES,
+         Format(OneQuestion, "HookHost.exe"), "", {host}, false, false},
+        {"two programs", {running, hookHost, other}, false, IDYES,
+         Format(ManyQuestion, PRODUCT_NAME "\nHook Host"), "", {product, product, host, host}, true, false},
+        {"a program that ignores the request", {other, stubbornHookHost}, false, IDYES,
+         Format(OneQuestion, "Hook Host"), "Cannot create file " + hook + ". It is in use by Hook Host.", {host, host},
+         false, false},
+        {"the user's No", {running, hookHost, other}, true, IDNO, Format(ManyQuestion, PRODUCT_NAME "\nHook Host"),
+         "Cannot create file " + mainExe + ". It is in use by " PRODUCT_NAME ", Hook Host.", {}, false, false},
+        {"held by nothing that can be found", {scanner}, true, IDYES, "", "Cannot create file " + hook + ".", {}, false,
+         false},
+        {"a read-only member, the product running", {running, other}, true, IDYES, "", "Cannot create file " + mainExe + ".",
+         {}, false, true},
+    };
+    std::string payload;
+    for (int i = 0; i < 3; ++i) payload += Record(NewMember(i));
+    FakePayloadResource newPayload(Compress(payload));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeDirectory(dest);
+        for (int i = 0; i < 3; ++i) WriteBytes(dest + "\\" + Members[i], OldMember(i));
+        if (c.readOnlyMain) SetFileAttributesW(platform::Wide(mainExe).c_str(), FILE_ATTRIBUTE_READONLY);
+        OpenNewWindow();
+        wnd_->cbLaunch->SetChecked(c.launchTicked);
+        boxes_.AnswerQuestionsWith(c.answer);
+        {
+            FakeProcesses processes(c.programs);
+            PressInstall(dest);
+            EXPECT_EQ(processes.AskedToClose(), c.asked);
+            if (c.answer == IDYES && !c.question.empty()) {
+                // One time for all: each wait has what the ones before left.
+                const std::vector<DWORD>& waits = processes.Waits();
+                ASSERT_FALSE(waits.empty());
+                EXPECT_LE(waits[0], ClosingPatience);
+                EXPECT_GE(waits[0], ClosingPatience - 1000);
+                EXPECT_TRUE(std::is_sorted(waits.rbegin(), waits.rend()));
+            } else {
+                EXPECT_TRUE(processes.Waits().empty());
+            }
+            EXPECT_FALSE(processes.Ended(bystander)) << "never asked";
+        }
+        SetFileAttributesW(platform::Wide(mainExe).c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::vector<std::string> texts;
+        for (const MessageBoxCall& box : boxes_.Calls()) texts.push_back(box.text);
+        std::vector<std::string> expected;
+        if (!c.question.empty()) expected.push_back(c.question);
+        expected.push_back(c.failure.empty() ? PRODUCT_NAME " has been installed." : c.failure);
+        EXPECT_EQ(texts, expected);
+        if (!c.question.empty()) {
+            EXPECT_EQ(boxes_.Calls()[0].caption, "Setup");
+            EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION)) << "Yes the default";
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ReadBytes(dest + "\\" + Members[i]), c.failure.empty() ? NewMember(i) : OldMember(i)) << i;
+        if (c.failure.empty()) {
+            EXPECT_FALSE(WindowOpen());
+        } else {
+            EXPECT_EQ(boxes_.Calls().back().flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+            EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), "<missing>");
+            EXPECT_TRUE(WindowOpen()) << "the window stays for another try";
+        }
+        const std::vector<std::string> started{"\"" + mainExe + "\" show=5"};
+        EXPECT_EQ(launches_.Starts(), c.launched || (c.failure.empty() && c.launchTicked) ? started
+                                                                                         : std::vector<std::string>{});
+        boxes_.Clear();
+        launches_.Clear();
+        ClearProduct();
+    }
 }

@@ -378,9 +378,9 @@ TEST(ExtractSetupFiles, AFaultOfTheDiskOrTheFilesLeavesThePreviousInstallationAs
              return Extract(dest.Path());
          },
          WriteError, None},
-        {"the main program in use", inUse(0), {"EFCreateError", "Cannot create file "}, 0},
-        {"the hook library in use", inUse(1), {"EFCreateError", "Cannot create file "}, 1},
-        {"the uninstaller in use", inUse(2), {"EFCreateError", "Cannot create file "}, 2},
+        {"the main program in use", inUse(0), {"EFileInUse", "Cannot create file "}, 0},
+        {"the hook library in use", inUse(1), {"EFileInUse", "Cannot create file "}, 1},
+        {"the uninstaller in use", inUse(2), {"EFileInUse", "Cannot create file "}, 2},
         {"the uninstaller taken into use while the payload is read",
          [](const Destination& dest) {
              takenIntoUse = dest.File(2);
@@ -393,7 +393,7 @@ TEST(ExtractSetupFiles, AFaultOfTheDiskOrTheFilesLeavesThePreviousInstallationAs
              heldSinceWriting = INVALID_HANDLE_VALUE;
              return raised;
          },
-         {"EFCreateError", "Cannot create file "}, 2},
+         {"EFileInUse", "Cannot create file "}, 2},
         {"a read-only hook library",
          [](const Destination& dest) {
              SetFileAttributesW(platform::Wide(dest.File(1)).c_str(), FILE_ATTRIBUTE_READONLY);

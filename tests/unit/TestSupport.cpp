@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "DrawnText.h"
+#include "setup/Storage.h"
 #include "platform/Handles.h"
 #include "vcl/Application.h"
 #include "vcl/ComObj.h"
@@ -23,9 +24,11 @@ std::vector<MessageBoxCall>& RecordedCalls() {
     return calls;
 }
 
+int questionAnswer = IDYES;
+
 int WINAPI RecordMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
     RecordedCalls().push_back({owner, platform::Utf8(text), platform::Utf8(caption), flags});
-    return IDOK;
+    return (flags & MB_TYPEMASK) == MB_YESNO ? questionAnswer : IDOK;
 }
 
 platform::WideText Wide(const std::string& text) { return platform::Wide(text); }
@@ -187,6 +190,7 @@ std::string KindOf(const vcl::Exception& error) {
         {&typeid(vcl::EReadError), "EReadError"},
         {&typeid(vcl::EWriteError), "EWriteError"},
         {&typeid(vcl::EFCreateError), "EFCreateError"},
+        {&typeid(EFileInUse), "EFileInUse"},
         {&typeid(vcl::ECompressionError), "ECompressionError"},
         {&typeid(vcl::EDecompressionError), "EDecompressionError"},
         {&typeid(vcl::EIntfCastError), "EIntfCastError"},
@@ -226,9 +230,12 @@ Raised RaisedBy(const std::function<void()>& action) {
 MessageBoxRecorder::MessageBoxRecorder()
     : override_(&platform::Services::MessageBoxW, RecordMessageBox) {
     RecordedCalls().clear();
+    questionAnswer = IDYES;
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { RecordedCalls().clear(); }
+
+void MessageBoxRecorder::AnswerQuestionsWith(int answer) { questionAnswer = answer; }
 
 const std::vector<MessageBoxCall>& MessageBoxRecorder::Calls() const { return RecordedCalls(); }
 

@@ -93,7 +93,9 @@ struct MessageBoxCall {
     UINT flags;
 };
 
-// Records every message box instead of showing it, for its lifetime.
+// Records every message box instead of showing it, for its lifetime. A box
+// with Yes and No is answered as Enter answers it, Yes, unless a test asks
+// for another answer; others with OK.
 class MessageBoxRecorder {
 public:
     MessageBoxRecorder();
@@ -102,6 +104,7 @@ public:
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
     const std::vector<MessageBoxCall>& Calls() const;
     void Clear();
+    void AnswerQuestionsWith(int answer);
 
 private:
     platform::ScopedOverride<decltype(&::MessageBoxW)> override_;
