@@ -8,9 +8,11 @@
 # process costs minutes of CPU, so the run starts as few as it can.
 #
 # Types a destination whose parent is a file into the folder chooser and
-# checks the error and that the window stays; then installs into the proposed
-# destination with Enter and checks the files byte for byte, the registry
-# values, the default shortcuts, the exit code and the product's start. The
+# checks the error and that the window stays; then moves the product: installs
+# with Enter into another folder, which holds an unrecorded earlier copy, and
+# checks the files byte for byte, the registry values, the default shortcuts,
+# the exit code and the product's start, and that the proposed installation is
+# gone with its folder while the 64-bit view's stays. The
 # setup.exe it runs is a copy among libraries planted beside it, loaded
 # native-first (tests/e2e/planted.sh): the session loads none of them, while
 # the control program, started beside copies of them meanwhile, loads each. The
@@ -81,13 +83,18 @@ reset_product
 
 # An earlier installation, recorded in the 32-bit programs' view of the
 # registry, with the shortcuts that the form ticks anyway; another, in the
-# 64-bit programs' view, that a 32-bit installer must not see.
+# 64-bit programs' view, that a 32-bit installer must not see; and an earlier
+# copy that no record names in the folder the product moves to, whose members
+# the install replaces.
 found_destination="C:\\Apps32\\$product_name"
 other_view_destination="C:\\Apps64\\$product_name"
+moved_destination="C:\\Apps32\\Moved\\$product_name"
 rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
-mkdir -p "$(unix_path "$found_destination")" "$(unix_path "$other_view_destination")"
+mkdir -p "$(unix_path "$found_destination")" "$(unix_path "$other_view_destination")" \
+  "$(unix_path "$moved_destination")"
 for i in 0 1 2; do
   echo "an earlier version's ${member_names[i]}" >"$(unix_path "$found_destination")/${member_names[i]}"
+  echo "an earlier copy's ${member_names[i]}" >"$(unix_path "$moved_destination")/${member_names[i]}"
 done
 echo "another installation's ${member_names[0]}" >"$(unix_path "$other_view_destination")/${member_names[0]}"
 reg_set "$product_key" InstallDir "$found_destination"
@@ -98,8 +105,8 @@ done
 
 # One setup window, as each 32-bit process costs minutes: it proposes the
 # earlier installation; then a destination whose parent is a file, typed into
-# the folder chooser, refused; then the proposed one, typed back, installed
-# with Enter.
+# the folder chooser, refused; then another folder, typed in, installed with
+# Enter: the product moves there.
 step_started=$SECONDS
 blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
@@ -122,8 +129,11 @@ rm -f "$blocker_file"
 echo "time: error path checked in $((SECONDS - step_started)) s"
 
 step_started=$SECONDS
-expect "the chooser takes the proposal again" choose_destination "$proposed_destination" &&
-  expect_enter_installs "$found_destination"
+expect "the chooser takes another folder" choose_destination "$moved_destination" &&
+  expect_enter_installs "$moved_destination"
+expect "the moved-from installation is gone with its folder" absent "$(unix_path "$found_destination")"
+expect "the 64-bit view's installation stays" equals \
+  "$(cat "$(unix_path "$other_view_destination")/${member_names[0]}")" "another installation's ${member_names[0]}"
 echo "time: install checked in $((SECONDS - step_started)) s"
 rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
 expect "setup.exe loads none of the libraries planted beside it" equals "$(planted_loads "$planted" setup.exe)" ""

@@ -249,10 +249,6 @@ private:
     TPatience placing_{PlacingPatience}, cleaning_{CleaningPatience};
 };
 
-}  // namespace
-
-namespace {
-
 // The refusals that say there is nothing to remove.
 bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
