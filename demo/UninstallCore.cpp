@@ -321,14 +321,20 @@ private:
         for (const wchar_t* name : ProductFiles) files.push_back(Join(folder_, name));
         const std::vector<platform::RunningProgram> programs = platform::FindProgramsUsing(files);
         if (programs.empty()) return std::nullopt;
-        if (!quiet_ && Ask(L"These programs use files of " PRODUCT_NAME " and must be closed first:\n" +
-                           Listed(ProgramNames(programs)) + L"\n\nClose them and continue?") != IDYES)
+        const bool one = programs.size() == 1;
+        if (!quiet_ && Ask(std::wstring(one ? L"This program uses" : L"These programs use") +
+                           L" files of " PRODUCT_NAME " and must be closed first:\n" +
+                           Listed(ProgramNames(programs)) + (one ? L"\n\nClose it" : L"\n\nClose them") +
+                           L" and continue?") != IDYES)
             return Cancelled;
         platform::AskToClose(programs);
         const std::vector<platform::RunningProgram> running = platform::WaitForPrograms(programs, ClosingPatience);
         if (running.empty()) return std::nullopt;
-        Tell(L"" PRODUCT_NAME " has not been removed, because these programs are still running:\n" +
-                 Listed(ProgramNames(running)) + L"\n\nClose them, then start the uninstaller again.",
+        const bool stillOne = running.size() == 1;
+        Tell(L"" PRODUCT_NAME " has not been removed, because " +
+                 std::wstring(stillOne ? L"this program is" : L"these programs are") + L" still running:\n" +
+                 Listed(ProgramNames(running)) + (stillOne ? L"\n\nClose it" : L"\n\nClose them") +
+                 L", then start the uninstaller again.",
              MB_ICONERROR);
         return Incomplete;
     }

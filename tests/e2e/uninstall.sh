@@ -282,6 +282,82 @@ for users_files in none "some with names like them"; do
   fi
 done
 
+# --- Programs that use the product's files while it is removed: the
+# product itself, which closes when asked, and a program that keeps the hook
+# library loaded and refuses to close. Asked interactively (Yes, No) and
+# with /quiet (no question): either the whole product is gone or the whole
+# product and its entry stay.
+win_install_dir=$(windows_path "$install_dir")
+
+# The uninstaller's question to close the programs NAME..., each on a line.
+asks_to_close() {
+  local dump name
+  dump=$(window_dump "$uninstall_title" "$uninstaller") || return 1
+  grep -Eq "^Static\|Th(is program uses|ese programs use) files of $product_name and must be closed first:\$" <<<"$dump" ||
+    { echo "  no question"; return 1; }
+  for name; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
+}
+
+# start_holder KIND: the product (KIND product) or the stubborn holder of
+# its hook library runs; holder is its process id, holder_title its window.
+start_holder() {
+  if [ "$1" == product ]; then
+    holder_title=$product_name
+    start_program holder "$install_dir" "$install_dir/${members[0]}"
+  else
+    holder_title="Hook Holder"
+    start_program holder "$drive_c/tools" "$wintool" stubborn "$win_install_dir\\${members[1]}" "$holder_title"
+  fi
+  expect "$what: $holder_title runs" wait_for_window "$holder_title" "$holder"
+}
+
+#     what runs|how the uninstaller is started|answer to the question to close|exit code
+running_cases=(
+  'product|asking|Yes|0'
+  'product|asking|No|2'
+  'holder|asking|Yes|1'
+  'product|quiet||0'
+  'holder|quiet||1'
+)
+for case in "${running_cases[@]}"; do
+  IFS='|' read -r runs how answer code <<<"$case"
+  what="the uninstaller while the $runs runs, $how${answer:+, $answer}"
+  reset_all
+  place_product "$install_dir" "C:\\Program Files\\$product_name"
+  start_holder "$runs"
+  if [ "$how" == quiet ]; then
+    run_uninstaller "$install_dir/$uninstaller_name" "$drive_c/tools"
+  else
+    start_program uninstaller "$drive_c/tools" "$install_dir/$uninstaller_name"
+    expect "$what: it asks to remove" wait_for_window "$uninstall_title" "$uninstaller"
+    press Return
+    expect "$what: it asks to close $holder_title" wait_until asks_to_close "$holder_title"
+    if [ "$answer" == Yes ]; then press Return; else press n; fi
+    if [ "$code" == 0 ]; then
+      expect "$what: it reports" wait_until window_shows "$uninstall_title" "$product_name has been removed." "$uninstaller"
+      press Return
+    elif [ "$code" == 1 ]; then
+      expect "$what: after the wait it names the program still running" wait_until window_shows "$uninstall_title" \
+        "$product_name has not been removed, because this program is still running:" "$uninstaller"
+      expect "$what: $holder_title is named" shows_text "$uninstall_title" "$uninstaller" "$holder_title"
+      press Return
+    fi
+    wait_for_exit "$uninstaller"
+    uninstall_status=$exit_status
+  fi
+  expect "$what: exit code $code" equals "$uninstall_status" "$code"
+  if [ "$code" == 0 ]; then
+    wait_for_exit "$holder"
+    expect "$what: $holder_title has closed" equals "$exit_status" 0
+    expect_removed "$what" "$install_dir"
+  else
+    expect "$what: $holder_title still runs" wait_for_window "$holder_title" "$holder"
+    expect_kept "$what" "$install_dir"
+    expect "$what: the shortcuts stay" test -f "${link_folders[0]}/$link_name"
+    stop_program "$holder"
+  fi
+done
+
 # --- The round trips through setup.exe: a relative destination and one with
 # a trailing separator, typed in the folder chooser; every shortcut ticked,
 # the product not started. The chooser's folder list makes C:\Program Files
