@@ -24,19 +24,6 @@ const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
 std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
 
-// The uninstaller's message boxes: each recorded, each question answered.
-struct Boxes {
-    static int answer;
-    static std::vector<std::string> texts;
-};
-int Boxes::answer = IDYES;
-std::vector<std::string> Boxes::texts;
-
-int WINAPI AnswerBox(HWND, LPCWSTR text, LPCWSTR, UINT flags) {
-    Boxes::texts.push_back(platform::Utf8(text));
-    return (flags & MB_TYPEMASK) == MB_YESNO ? Boxes::answer : IDOK;
-}
-
 // Files scheduled for deletion at the next restart, recorded rather than
 // scheduled; every other move is made.
 std::vector<std::string> scheduled;
@@ -55,8 +42,6 @@ class UninstallTest : public testing::Test {
 protected:
     void SetUp() override {
         ClearProduct();
-        Boxes::answer = IDYES;
-        Boxes::texts.clear();
         scheduled.clear();
         schedulingRefused = false;
     }
@@ -127,7 +112,6 @@ protected:
 
     // Runs the uninstaller of folder; its last step is recorded, not started.
     int Uninstall(const std::string& folder, bool quiet = false) {
-        platform::ScopedOverride<decltype(&::MessageBoxW)> boxes(&platform::Services::MessageBoxW, AnswerBox);
         platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
         ProcessStartRecorder starts;
         const int code = uninstall::Uninstall(platform::Wide(folder + "\\" UNINSTALLER_NAME).c_str(), quiet);
@@ -137,8 +121,9 @@ protected:
         return code;
     }
 
-    std::string LastMessage() const { return Boxes::texts.empty() ? "" : Boxes::texts.back(); }
+    std::string LastMessage() const { return boxes_.Calls().empty() ? "" : boxes_.Calls().back().text; }
 
+    MessageBoxRecorder boxes_;
     bool finisherStarted_ = false;
 };
 
@@ -239,7 +224,7 @@ TEST_F(UninstallTest, RemovesItsOwnCopyAndWhatBelongsToIt) {
         }
         EXPECT_NE(LastMessage().find(row.told), std::string::npos) << LastMessage();
         ClearProduct();
-        Boxes::texts.clear();
+        boxes_.Clear();
     }
 }
 
@@ -249,7 +234,7 @@ TEST_F(UninstallTest, TheUsersNoRemovesNothing) {
     PlaceProduct(here);
     Record(here);
     PlaceShortcuts(here);
-    Boxes::answer = IDNO;
+    boxes_.AnswerQuestionsWith(IDNO);
     EXPECT_EQ(Uninstall(here), uninstall::Cancelled);
     EXPECT_TRUE(ProductFilesIn(here));
     EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
@@ -302,7 +287,6 @@ TEST_F(UninstallTest, WithoutItsLastStepItsOwnFileGoesAtRestart) {
     const std::string here = scratch / "Orvantis";
     PlaceProduct(here);
     Record(here);
-    platform::ScopedOverride<decltype(&::MessageBoxW)> boxes(&platform::Services::MessageBoxW, AnswerBox);
     platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
     ProcessStartRecorder starts;
     starts.FailStarts();
