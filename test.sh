@@ -16,14 +16,14 @@ case "${1:-}" in
 esac
 ./install-deps.sh
 
-# The shipped setup.exe (with the 32-bit planted library and control program)
-# and the test tool first: the smoke run drives them
+# The shipped setup.exe (with the 32-bit planted library and control program),
+# the test tool and the 64-bit product's main program first: the smoke run drives them
 # (setup.exe under qemu, which is slow) while the rest builds and runs beside
 # it.
 cmake --preset win32 >/dev/null
 cmake --preset win64 >/dev/null
 cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
-cmake --build --preset win64 -j"$(nproc)" --target wintool
+cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
 if $smoke; then
   # In a process group of its own, so that a build that fails ends this script
   # and the smoke run with everything it started.

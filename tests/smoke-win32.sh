@@ -9,8 +9,9 @@
 #
 # Types a destination whose parent is a file into the folder chooser and
 # checks the error and that the window stays; then moves the product: installs
-# with Enter into another folder, which holds an unrecorded earlier copy, and
-# checks the files byte for byte, the registry values, the default shortcuts,
+# with Enter into another folder, which holds an unrecorded earlier copy whose
+# main program (a 64-bit build) runs, answers Yes to close it, and checks the
+# files byte for byte, the registry values, the default shortcuts,
 # the exit code and the product's start, and that the proposed installation is
 # gone with its folder while the 64-bit view's stays. The
 # setup.exe it runs is a copy among libraries planted beside it, loaded
@@ -20,8 +21,9 @@
 # line per check and the result line, and exits non-zero on any failure.
 #
 #   tests/smoke-win32.sh [--built]    --built: the caller has built setup.exe,
-#                                     the planted library, the control program
-#                                     and the test tool, and may be building
+#                                     the planted library, the control program,
+#                                     the test tool and the 64-bit product's
+#                                     main program, and may be building
 #                                     the rest in the same folders
 set -uo pipefail
 script=$(realpath "$0")
@@ -59,8 +61,8 @@ if [ "${2:-}" != --built ]; then
   { { [ -f "$build/CMakeCache.txt" ] || cmake --preset win32; } &&
       { [ -f "$tool_build/CMakeCache.txt" ] || cmake --preset win64; } &&
       cmake --build "$build" --target setup planted plantcontrol -j2 &&
-      cmake --build "$tool_build" --target wintool -j2; } >/dev/null ||
-    give_up "building setup.exe and the planted library (win32) and the test tool (win64)"
+      cmake --build "$tool_build" --target wintool DemoMain -j2; } >/dev/null ||
+    give_up "building setup.exe and the planted library (win32), the test tool and the product (win64)"
 fi
 reset_prefix
 run_started=$SECONDS
@@ -97,6 +99,10 @@ for i in 0 1 2; do
   echo "an earlier copy's ${member_names[i]}" >"$(unix_path "$moved_destination")/${member_names[i]}"
 done
 echo "another installation's ${member_names[0]}" >"$(unix_path "$other_view_destination")/${member_names[0]}"
+# The earlier copy's main program is a 64-bit build of the product, which runs
+# while the product moves there: the 32-bit installer must find it across the
+# bitness, ask to close it, wait for it and start the new one again.
+cp "$tool_build/demo/${member_names[0]}" "$(unix_path "$moved_destination")/${member_names[0]}"
 reg_set "$product_key" InstallDir "$found_destination"
 reg_set "HKLM64\\${product_key#HKLM\\}" InstallDir "$other_view_destination"
 for folder in Startup "Start Menu"; do
@@ -111,6 +117,9 @@ step_started=$SECONDS
 blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
+moved_dir=$(unix_path "$moved_destination")
+start_program running_product "$moved_dir" "$moved_dir/${member_names[0]}"
+expect "the earlier copy's product runs" wait_for_window "$product_name" "$running_product"
 expect "the setup window opens" start_setup || { finish; exit 1; }
 expect "the control program starts" start_control control_pid "$build" "$control_folder/plantcontrol.exe"
 proposed_destination=$(destination)
@@ -129,8 +138,14 @@ rm -f "$blocker_file"
 echo "time: error path checked in $((SECONDS - step_started)) s"
 
 step_started=$SECONDS
-expect "the chooser takes another folder" choose_destination "$moved_destination" &&
-  expect_enter_installs "$moved_destination"
+if expect "the chooser takes another folder" choose_destination "$moved_destination"; then
+  press Return
+  expect "Setup asks to close the running product" wait_until setup_asks_to_close "$product_name"
+  press Return
+  wait_for_exit "$running_product"
+  expect "the running product closes when asked" equals "$exit_status" 0
+  expect_report_installs "$moved_destination"
+fi
 expect "the moved-from installation is gone with its folder" absent "$(unix_path "$found_destination")"
 expect "the 64-bit view's installation stays" equals \
   "$(cat "$(unix_path "$other_view_destination")/${member_names[0]}")" "another installation's ${member_names[0]}"

@@ -467,8 +467,14 @@ expect_install_with_enter() {
 # destination is the one given (by default the first install's proposal), with
 # the proposed ticks: as above.
 expect_enter_installs() {
-  local dest=${1:-"C:\\Program Files\\$product_name"}
   press Return
+  expect_report_installs "$@"
+}
+
+# expect_report_installs [DESTINATION]: as expect_enter_installs, once Install
+# has been pressed.
+expect_report_installs() {
+  local dest=${1:-"C:\\Program Files\\$product_name"}
   expect "the report is shown" wait_until window_shows Setup "$report_text" || return
   screenshot report
   press Return
@@ -481,6 +487,16 @@ expect_enter_installs() {
   expect "the desktop's shell starts it, not the installer" equals "$(wt parent "${member_names[0]}")" explorer.exe
   screenshot product
   close_product
+}
+
+# setup_asks_to_close NAME...: a message box titled Setup asks whether to
+# close the running programs NAME, each named on a line of its own.
+setup_asks_to_close() {
+  local dump name
+  dump=$(window_dump Setup) || return 1
+  grep -Eq '^Static\|Th(is program is|ese programs are) running and uses? files that must be replaced:$' <<<"$dump" ||
+    { echo "  no question"; return 1; }
+  for name; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
 }
 
 # ---- Planted libraries --------------------------------------------------------

@@ -127,16 +127,6 @@ wt release "$win_install_dir\\${member_names[1]}"
 expect "the previous installation is as it was" as_before "$install_dir"
 stop_setup
 
-# asks_to_close NAME...: a message box titled Setup asks whether to close the
-# running programs NAME, each named on a line of its own.
-asks_to_close() {
-  local dump name
-  dump=$(window_dump Setup) || return 1
-  grep -Eq '^Static\|Th(is program is|ese programs are) running and uses? files that must be replaced:$' <<<"$dump" ||
-    { echo "  no question"; return 1; }
-  for name; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
-}
-
 # start_previous_product: the previous installation's main program runs.
 start_previous_product() {
   start_program running_product "$install_dir" "$install_dir/${member_names[0]}"
@@ -148,7 +138,7 @@ restore_previous "$install_dir"
 start_previous_product
 start_setup
 press Return
-expect "Setup asks to close the product, naming it" wait_until asks_to_close "$product_name"
+expect "Setup asks to close the product, naming it" wait_until setup_asks_to_close "$product_name"
 screenshot question
 press n
 expect "the install stops, naming the file and the program" wait_until window_shows Setup \
@@ -165,7 +155,7 @@ restore_previous "$install_dir"
 start_previous_product
 start_setup
 press Return
-expect "Setup asks to close the product, naming it" wait_until asks_to_close "$product_name"
+expect "Setup asks to close the product, naming it" wait_until setup_asks_to_close "$product_name"
 press Return
 wait_for_exit "$running_product"
 expect "the running product closes" equals "$exit_status" 0
@@ -182,7 +172,7 @@ start_program holder "$work" "$wintool" stubborn "$win_install_dir\\${member_nam
 expect "the program runs" wait_for_window "Hook Holder" "$holder"
 start_setup
 press Return
-expect "Setup asks to close it, naming it" wait_until asks_to_close "Hook Holder"
+expect "Setup asks to close it, naming it" wait_until setup_asks_to_close "Hook Holder"
 press Return
 expect "after the wait the install stops, naming the file and the program" wait_until window_shows Setup \
   "Cannot create file $win_install_dir\\${member_names[1]}. It is in use by Hook Holder."
