@@ -390,7 +390,13 @@ close_product() {
     close_window "$product_name" 0
     wait_for_no_window "$product_name" 0
   fi
+  # Its process holds its main program until it has ended, a moment after its
+  # window (longer on a busy machine): an install right after would find it.
+  wait_until product_ended
 }
+
+# Whether no process of the product's main program runs.
+product_ended() { ! wt parent "${member_names[0]}" >/dev/null; }
 
 # Removes whatever an earlier installation left in the prefix.
 reset_product() {
