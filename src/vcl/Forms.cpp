@@ -165,10 +165,9 @@ TControl& TForm::FindControl(const std::string& name) const {
 }
 
 TNotifyEvent TForm::EventHandler(const std::string& name) const {
-    auto handler = handlers_.find(name);
-    if (handler == handlers_.end())
-        throw EFormError(Format("%s: unknown event handler %s", resourceName_.c_str(), name.c_str()));
-    return handler->second;
+    for (const auto& handler : handlers_)
+        if (handler.first == name) return handler.second;
+    throw EFormError(Format("%s: unknown event handler %s", resourceName_.c_str(), name.c_str()));
 }
 
 TControl* TForm::ControlFromWindow(HWND window) const {

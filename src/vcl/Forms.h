@@ -3,9 +3,9 @@
 #pragma once
 
 #include <exception>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Controls.h"
@@ -83,15 +83,15 @@ protected:
 
     template <class T>
     void Bind(const char* name, T*& field) {
-        fields_[name] = [&field](TControl* control) {
+        fields_.emplace_back(name, [&field](TControl* control) {
             field = dynamic_cast<T*>(control);
             return field != nullptr;
-        };
+        });
     }
 
     template <class F>
     void Event(const char* name, void (F::*method)(TObject*)) {
-        handlers_[name] = [this, method](TObject* sender) { (static_cast<F*>(this)->*method)(sender); };
+        handlers_.emplace_back(name, [this, method](TObject* sender) { (static_cast<F*>(this)->*method)(sender); });
     }
 
     // Builds the window and its controls from the form definition, binds the
@@ -126,8 +126,9 @@ private:
     int fontHeight_ = -11;
     TNotifyEvent onCreate_;
     std::vector<std::unique_ptr<TControl>> controls_;
-    std::map<std::string, TNotifyEvent> handlers_;
-    std::map<std::string, std::function<bool(TControl*)>> fields_;
+    // By name, in the order bound (a few each: a list costs less than a map).
+    std::vector<std::pair<std::string, TNotifyEvent>> handlers_;
+    std::vector<std::pair<std::string, std::function<bool(TControl*)>>> fields_;
     int modalResult_ = mrNone;
     bool modal_ = false;
     HWND lastFocus_ = nullptr;
