@@ -125,10 +125,14 @@ void TForm::CreateControls(const FormObject& object, TControl* parent) {
     }
 }
 
+void TForm::BindField(const char* name, void* field, FieldSetter set) { fields_.push_back({name, field, set}); }
+
+void TForm::AddHandler(const char* name, TNotifyEvent handler) { handlers_.emplace_back(name, std::move(handler)); }
+
 void TForm::BindFields() {
-    for (const auto& field : fields_) {
-        if (!field.second(&FindControl(field.first)))
-            throw EFormError(Format("Control %s is not of the expected class", field.first.c_str()));
+    for (const FieldBinding& binding : fields_) {
+        if (!binding.set(&FindControl(binding.name), binding.field))
+            throw EFormError(Format("Control %s is not of the expected class", binding.name.c_str()));
     }
 }
 
