@@ -137,11 +137,13 @@ void TForm::BindFields() {
 }
 
 void TForm::ArrangeTabOrder() {
+    // Each control goes after those of its position already placed, so that
+    // equals keep their order of creation.
     std::vector<TControl*> ordered;
-    for (auto& control : controls_) ordered.push_back(control.get());
-    std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
-        return TabPosition(*a) < TabPosition(*b);
-    });
+    for (auto& control : controls_)
+        ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), control.get(),
+                                        [](const TControl* a, const TControl* b) { return TabPosition(*a) < TabPosition(*b); }),
+                       control.get());
     // Each window goes to the bottom of its siblings' z-order in turn, so the
     // z-order, which the dialog keys follow, becomes the tab order.
     for (TControl* control : ordered)
