@@ -249,7 +249,7 @@ std::wstring Listed(const Names& items) {
 
 Names ProgramNames(const std::vector<platform::RunningProgram>& programs) {
     Names names;
-    for (const platform::RunningProgram& program : programs) names.push_back(program.name);
+    for (const platform::RunningProgram& program : programs) names.push_back(program.name.c_str());
     return names;
 }
 
@@ -317,8 +317,8 @@ private:
     // the user's yes unless quiet; the exit code when one does not close or
     // the user says no, and nothing has been removed.
     std::optional<int> CloseRunningPrograms() const {
-        std::vector<std::wstring> files;
-        for (const wchar_t* name : ProductFiles) files.push_back(Join(folder_, name));
+        std::vector<platform::WideText> files;
+        for (const wchar_t* name : ProductFiles) files.emplace_back(Join(folder_, name).c_str());
         const std::vector<platform::RunningProgram> programs = platform::FindProgramsUsing(files);
         if (programs.empty()) return std::nullopt;
         const bool one = programs.size() == 1;

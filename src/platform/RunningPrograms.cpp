@@ -1,8 +1,5 @@
 #include "RunningPrograms.h"
 
-#include <algorithm>
-#include <map>
-
 #include "Handles.h"
 #include "Platform.h"
 
@@ -10,37 +7,37 @@ namespace platform {
 
 namespace {
 
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed) return path;
-    full.resize(length);
-    return full;
+// The path made full as the system resolves it; the path itself when that fails.
+WideText FullPath(const wchar_t* path) {
+    const DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
+    if (needed == 0) return WideText(path);
+    std::vector<wchar_t> full(needed);
+    const DWORD length = GetFullPathNameW(path, needed, full.data(), nullptr);
+    return WideText(length == 0 || length >= needed ? path : full.data());
 }
 
-bool IsOneOf(const std::wstring& path, const std::vector<std::wstring>& files) {
-    return std::any_of(files.begin(), files.end(), [&path](const std::wstring& file) { return IsSameFile(path, file); });
+bool IsOneOf(const wchar_t* path, const std::vector<WideText>& files) {
+    for (const WideText& file : files)
+        if (IsSameFile(path, file.c_str())) return true;
+    return false;
 }
 
-// The full path of a process's main program; empty when it cannot be read.
-// Asking for limited information works across 32 and 64 bits.
-std::wstring MainProgramOf(DWORD processId) {
+// The full path of a process's main program; the fallback when it cannot be
+// read. Asking for limited information works across 32 and 64 bits.
+WideText MainProgramOf(DWORD processId, const wchar_t* fallback) {
     const Services& os = services();
     KernelHandle process(os.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process.Valid()) return {};
-    std::wstring path(32768, L'\0');
+    if (!process.Valid()) return WideText(fallback);
+    std::vector<wchar_t> path(32768);
     DWORD length = static_cast<DWORD>(path.size());
-    if (!os.QueryFullProcessImageNameW(process.Get(), 0, &path[0], &length)) return {};
-    path.resize(length);
-    return path;
+    const bool read = os.QueryFullProcessImageNameW(process.Get(), 0, path.data(), &length) && length > 0;
+    return WideText(read ? path.data() : fallback);
 }
 
 // Whether the process has one of the files loaded as a library. A process
 // whose modules cannot be listed (a 64-bit one seen from a 32-bit process,
 // which cannot load a 32-bit library anyway; one ending meanwhile) has none.
-bool LoadsOneOf(DWORD processId, const std::vector<std::wstring>& files) {
+bool LoadsOneOf(DWORD processId, const std::vector<WideText>& files) {
     const Services& os = services();
     KernelHandle modules(os.CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId));
     if (!modules.Valid()) return false;
@@ -51,27 +48,25 @@ bool LoadsOneOf(DWORD processId, const std::vector<std::wstring>& files) {
     return false;
 }
 
-// Processes' window titles, by process id.
-using WindowTitleMap = std::map<DWORD, std::wstring>;
+bool RunsAs(const std::vector<RunningProgram>& programs, DWORD processId) {
+    for (const RunningProgram& program : programs)
+        if (program.processId == processId) return true;
+    return false;
+}
 
-// Notes the window's title for its process when it is the process's first
-// visible window with one.
-BOOL CALLBACK NoteWindowTitle(HWND window, LPARAM titleMap) {
+// Names the window's program after the window's title when it is the
+// program's first visible window with one.
+BOOL CALLBACK NoteWindowTitle(HWND window, LPARAM programList) {
     const Services& os = services();
     DWORD processId = 0;
     os.GetWindowThreadProcessId(window, &processId);
-    WindowTitleMap& titles = *reinterpret_cast<WindowTitleMap*>(titleMap);
-    if (titles.count(processId) || !os.IsWindowVisible(window)) return TRUE;
-    wchar_t title[256];
-    if (os.GetWindowTextW(window, title, 256) > 0) titles[processId] = title;
+    for (RunningProgram& program : *reinterpret_cast<std::vector<RunningProgram>*>(programList)) {
+        if (program.processId != processId) continue;
+        wchar_t title[256];
+        if (program.name.size() == 0 && os.IsWindowVisible(window) && os.GetWindowTextW(window, title, 256) > 0)
+            program.name = WideText(title);
+    }
     return TRUE;
-}
-
-// Each process's first visible top-level window's title, where it has one.
-WindowTitleMap WindowTitles() {
-    WindowTitleMap titles;
-    services().EnumWindows(NoteWindowTitle, reinterpret_cast<LPARAM>(&titles));
-    return titles;
 }
 
 // Posts WM_CLOSE to the window when its process is one of the programs.
@@ -79,33 +74,24 @@ BOOL CALLBACK AskWindowToClose(HWND window, LPARAM programList) {
     const Services& os = services();
     DWORD processId = 0;
     os.GetWindowThreadProcessId(window, &processId);
-    const auto& programs = *reinterpret_cast<const std::vector<RunningProgram>*>(programList);
-    if (std::any_of(programs.begin(), programs.end(),
-                    [processId](const RunningProgram& program) { return program.processId == processId; }))
+    if (RunsAs(*reinterpret_cast<const std::vector<RunningProgram>*>(programList), processId))
         os.PostMessageW(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
 
-std::wstring FileNameOf(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+const wchar_t* FileNameOf(const wchar_t* path) {
+    const wchar_t* name = path;
+    for (const wchar_t* unit = path; *unit; ++unit)
+        if (*unit == L'\\' || *unit == L'/') name = unit + 1;
+    return name;
 }
 
-// Every process of the system but this one, with its main program.
-std::vector<RunningProgram> AllOtherProcesses() {
-    const Services& os = services();
-    std::vector<RunningProgram> programs;
-    KernelHandle snapshot(os.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.Valid()) return programs;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = os.Process32FirstW(snapshot.Get(), &entry); more;
-         more = os.Process32NextW(snapshot.Get(), &entry)) {
-        if (entry.th32ProcessID == GetCurrentProcessId()) continue;
-        std::wstring file = MainProgramOf(entry.th32ProcessID);
-        programs.push_back({entry.th32ProcessID, {}, file.empty() ? entry.szExeFile : file});
-    }
-    return programs;
+// Names each program after its first visible top-level window's title, else
+// after its main program's file name.
+void NamePrograms(std::vector<RunningProgram>& programs) {
+    services().EnumWindows(NoteWindowTitle, reinterpret_cast<LPARAM>(&programs));
+    for (RunningProgram& program : programs)
+        if (program.name.size() == 0) program.name = WideText(FileNameOf(program.file.c_str()));
 }
 
 // Shows the busy cursor while the owner lives; the cursor before comes back
@@ -121,11 +107,6 @@ private:
     HCURSOR previous_;
 };
 
-struct AwaitedProgram {
-    RunningProgram program;
-    KernelHandle process;
-};
-
 // Answers the messages that other threads have sent to this one, so that a
 // program that sends one while it closes does not wait for the installer; the
 // posted ones and the user's input stay queued.
@@ -136,22 +117,25 @@ void AnswerSentMessages() {
 
 }  // namespace
 
-bool IsSameFile(const std::wstring& a, const std::wstring& b) {
-    const std::wstring fullA = FullPath(a), fullB = FullPath(b);
-    return CompareStringOrdinal(fullA.c_str(), static_cast<int>(fullA.size()), fullB.c_str(),
-                                static_cast<int>(fullB.size()), TRUE) == CSTR_EQUAL;
+bool IsSameFile(const wchar_t* a, const wchar_t* b) {
+    return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-std::vector<RunningProgram> FindProgramsUsing(const std::vector<std::wstring>& files) {
+std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files) {
+    const Services& os = services();
     std::vector<RunningProgram> holders;
-    for (RunningProgram& program : AllOtherProcesses())
-        if (IsOneOf(program.file, files) || LoadsOneOf(program.processId, files)) holders.push_back(program);
-    if (holders.empty()) return holders;
-    const WindowTitleMap titles = WindowTitles();
-    for (RunningProgram& holder : holders) {
-        const auto title = titles.find(holder.processId);
-        holder.name = title != titles.end() ? title->second : FileNameOf(holder.file);
+    KernelHandle snapshot(os.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.Valid()) return holders;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = os.Process32FirstW(snapshot.Get(), &entry); more;
+         more = os.Process32NextW(snapshot.Get(), &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId()) continue;
+        WideText file = MainProgramOf(entry.th32ProcessID, entry.szExeFile);
+        if (IsOneOf(file.c_str(), files) || LoadsOneOf(entry.th32ProcessID, files))
+            holders.push_back({entry.th32ProcessID, WideText(), std::move(file)});
     }
+    if (!holders.empty()) NamePrograms(holders);
     return holders;
 }
 
@@ -162,37 +146,44 @@ void AskToClose(const std::vector<RunningProgram>& programs) {
 std::vector<RunningProgram> WaitForPrograms(const std::vector<RunningProgram>& programs, DWORD milliseconds) {
     const Services& os = services();
     BusyCursor busy;
-    std::vector<AwaitedProgram> running;
-    for (const RunningProgram& program : programs) {
-        KernelHandle process(os.OpenProcess(SYNCHRONIZE, FALSE, program.processId));
+    const std::size_t count = programs.size();
+    std::vector<KernelHandle> processes(count);
+    std::vector<char> ended(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        processes[i] = KernelHandle(os.OpenProcess(SYNCHRONIZE, FALSE, programs[i].processId));
         // A process that no longer exists cannot be opened: it has ended.
-        if (process.Valid() || GetLastError() != ERROR_INVALID_PARAMETER)
-            running.push_back({program, std::move(process)});
+        ended[i] = !processes[i].Valid() && GetLastError() == ERROR_INVALID_PARAMETER;
     }
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (!running.empty()) {
+    for (;;) {
         const ULONGLONG now = GetTickCount64();
         const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-        std::vector<HANDLE> handles;
-        for (const AwaitedProgram& awaited : running)
-            if (awaited.process.Valid() && handles.size() < MAXIMUM_WAIT_OBJECTS - 1)
-                handles.push_back(awaited.process.Get());
         // A process that could not be opened for waiting is waited for as
         // long as the others, then counted as running.
-        const DWORD count = static_cast<DWORD>(handles.size());
-        const DWORD woken = os.MsgWaitForMultipleObjects(count, handles.data(), FALSE, left, QS_SENDMESSAGE);
-        if (woken < WAIT_OBJECT_0 + count) {
-            HANDLE ended = handles[woken - WAIT_OBJECT_0];
-            running.erase(std::find_if(running.begin(), running.end(),
-                                       [ended](const AwaitedProgram& awaited) { return awaited.process.Get() == ended; }));
-        } else if (woken == WAIT_OBJECT_0 + count && left > 0) {
-            AnswerSentMessages();
-        } else {
-            break;
+        HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+        std::size_t awaited[MAXIMUM_WAIT_OBJECTS - 1];
+        DWORD waiting = 0;
+        bool anyRunning = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (ended[i]) continue;
+            anyRunning = true;
+            if (processes[i].Valid() && waiting < MAXIMUM_WAIT_OBJECTS - 1) {
+                handles[waiting] = processes[i].Get();
+                awaited[waiting++] = i;
+            }
         }
+        if (!anyRunning) break;
+        const DWORD woken = os.MsgWaitForMultipleObjects(waiting, handles, FALSE, left, QS_SENDMESSAGE);
+        if (woken < WAIT_OBJECT_0 + waiting)
+            ended[awaited[woken - WAIT_OBJECT_0]] = true;
+        else if (woken == WAIT_OBJECT_0 + waiting && left > 0)
+            AnswerSentMessages();
+        else
+            break;
     }
     std::vector<RunningProgram> stillRunning;
-    for (const AwaitedProgram& awaited : running) stillRunning.push_back(awaited.program);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!ended[i]) stillRunning.push_back(programs[i]);
     return stillRunning;
 }
 

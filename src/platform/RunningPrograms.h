@@ -8,29 +8,30 @@
 #endif
 #include <windows.h>
 
-#include <string>
 #include <vector>
+
+#include "Unicode.h"
 
 namespace platform {
 
 struct RunningProgram {
     DWORD processId;
     // Its visible top-level window's title, else its main program's file name.
-    std::wstring name;
+    WideText name;
     // Its main program's full path.
-    std::wstring file;
+    WideText file;
 };
 
 // Whether two paths name the same file as the file system compares names:
 // each made full, then compared unit for unit, ignoring case; never by a
 // language's rules.
-bool IsSameFile(const std::wstring& a, const std::wstring& b);
+bool IsSameFile(const wchar_t* a, const wchar_t* b);
 
 // The processes, this one aside, whose main program is one of the files or
 // that have one of them loaded as a library. Paths are compared as the file
 // system compares names: made full, then ordinally, ignoring case. A process
 // that cannot be opened or examined is passed over.
-std::vector<RunningProgram> FindProgramsUsing(const std::vector<std::wstring>& files);
+std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files);
 
 // Posts WM_CLOSE to every top-level window of each program, the hidden ones
 // included, as a user's Close does: each program goes its own way to closing,
@@ -40,7 +41,8 @@ void AskToClose(const std::vector<RunningProgram>& programs);
 // Waits up to milliseconds for the programs to end, answering the messages
 // that other programs send meanwhile (the user's input waits). Returns those
 // still running when the time is up: none when all have ended. A program
-// whose process cannot be opened for waiting counts as ended.
+// whose process no longer exists has ended; one whose process cannot be opened
+// for waiting otherwise is waited for as long as the others, then still runs.
 std::vector<RunningProgram> WaitForPrograms(const std::vector<RunningProgram>& programs, DWORD milliseconds);
 
 }  // namespace platform

@@ -15,9 +15,9 @@ const unsigned long ClosingPatience = 10000;
 
 namespace {
 
-std::vector<std::wstring> MemberPaths(const std::string& destDir) {
-    std::vector<std::wstring> paths;
-    for (const char* member : SetupFiles) paths.push_back(platform::Wide(destDir + "\\" + member).c_str());
+std::vector<platform::WideText> MemberPaths(const std::string& destDir) {
+    std::vector<platform::WideText> paths;
+    for (const char* member : SetupFiles) paths.push_back(platform::Wide(destDir + "\\" + member));
     return paths;
 }
 
@@ -45,9 +45,10 @@ EFileInUse StillHeld(const EFileInUse& inUse, const std::vector<RunningProgram>&
 }
 
 bool RunsMainProgram(const std::vector<RunningProgram>& programs, const std::string& destDir) {
-    const std::wstring mainExe = platform::Wide(destDir + "\\" + MainExeName).c_str();
-    return std::any_of(programs.begin(), programs.end(),
-                       [&mainExe](const RunningProgram& program) { return platform::IsSameFile(program.file, mainExe); });
+    const platform::WideText mainExe = platform::Wide(destDir + "\\" + MainExeName);
+    return std::any_of(programs.begin(), programs.end(), [&mainExe](const RunningProgram& program) {
+        return platform::IsSameFile(program.file.c_str(), mainExe.c_str());
+    });
 }
 
 }  // namespace

@@ -157,10 +157,10 @@ std::optional<std::string> InstalledDestination() {
 }
 
 // The process's current directory; empty when it cannot be told.
-std::wstring CurrentDirectory() {
+platform::WideText CurrentDirectory() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = platform::services().GetCurrentDirectoryW(MAX_PATH, path);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+    return length > 0 && length < MAX_PATH ? platform::WideText(path) : platform::WideText();
 }
 
 // Moves the current directory (where the folder chooser may have left it)

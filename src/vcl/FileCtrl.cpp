@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "SysUtils.h"
 #include "platform/Handles.h"
@@ -49,6 +50,11 @@ bool IsDotEntry(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
+// Orders two folder names (pointers to them) as the system compares names.
+int CompareNames(const void* a, const void* b) {
+    return lstrcmpiW(*static_cast<const wchar_t* const*>(a), *static_cast<const wchar_t* const*>(b));
+}
+
 // The folder's sub-folders, sorted as the system compares names.
 std::vector<std::string> SubFolders(const std::string& folder) {
     std::vector<platform::WideText> found;
@@ -58,11 +64,12 @@ std::vector<std::string> SubFolders(const std::string& folder) {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotEntry(entry.cFileName))
             found.emplace_back(entry.cFileName);
     }
-    std::sort(found.begin(), found.end(), [](const platform::WideText& a, const platform::WideText& b) {
-        return lstrcmpiW(a.c_str(), b.c_str()) < 0;
-    });
+    // The runtime's sort, on the names' addresses: no sorting code of our own.
+    std::vector<const wchar_t*> sorted;
+    for (const platform::WideText& name : found) sorted.push_back(name.c_str());
+    std::qsort(sorted.data(), sorted.size(), sizeof sorted[0], CompareNames);
     std::vector<std::string> names;
-    for (const platform::WideText& name : found) names.push_back(platform::Utf8(name.c_str()));
+    for (const wchar_t* name : sorted) names.push_back(platform::Utf8(name));
     return names;
 }
 

@@ -125,19 +125,25 @@ void TForm::CreateControls(const FormObject& object, TControl* parent) {
     }
 }
 
+void TForm::BindField(const char* name, void* field, FieldSetter set) { fields_.push_back({name, field, set}); }
+
+void TForm::AddHandler(const char* name, TNotifyEvent handler) { handlers_.emplace_back(name, std::move(handler)); }
+
 void TForm::BindFields() {
-    for (const auto& field : fields_) {
-        if (!field.second(&FindControl(field.first)))
-            throw EFormError(Format("Control %s is not of the expected class", field.first.c_str()));
+    for (const FieldBinding& binding : fields_) {
+        if (!binding.set(&FindControl(binding.name), binding.field))
+            throw EFormError(Format("Control %s is not of the expected class", binding.name.c_str()));
     }
 }
 
 void TForm::ArrangeTabOrder() {
+    // Each control goes after those of its position already placed, so that
+    // equals keep their order of creation.
     std::vector<TControl*> ordered;
-    for (auto& control : controls_) ordered.push_back(control.get());
-    std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
-        return TabPosition(*a) < TabPosition(*b);
-    });
+    for (auto& control : controls_)
+        ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), control.get(),
+                                        [](const TControl* a, const TControl* b) { return TabPosition(*a) < TabPosition(*b); }),
+                       control.get());
     // Each window goes to the bottom of its siblings' z-order in turn, so the
     // z-order, which the dialog keys follow, becomes the tab order.
     for (TControl* control : ordered)
@@ -165,10 +171,9 @@ TControl& TForm::FindControl(const std::string& name) const {
 }
 
 TNotifyEvent TForm::EventHandler(const std::string& name) const {
-    auto handler = handlers_.find(name);
-    if (handler == handlers_.end())
-        throw EFormError(Format("%s: unknown event handler %s", resourceName_.c_str(), name.c_str()));
-    return handler->second;
+    for (const auto& handler : handlers_)
+        if (handler.first == name) return handler.second;
+    throw EFormError(Format("%s: unknown event handler %s", resourceName_.c_str(), name.c_str()));
 }
 
 TControl* TForm::ControlFromWindow(HWND window) const {

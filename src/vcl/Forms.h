@@ -3,9 +3,9 @@
 #pragma once
 
 #include <exception>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Controls.h"
@@ -83,15 +83,14 @@ protected:
 
     template <class T>
     void Bind(const char* name, T*& field) {
-        fields_[name] = [&field](TControl* control) {
-            field = dynamic_cast<T*>(control);
-            return field != nullptr;
-        };
+        BindField(name, &field, [](TControl* control, void* bound) {
+            return (*static_cast<T**>(bound) = dynamic_cast<T*>(control)) != nullptr;
+        });
     }
 
     template <class F>
     void Event(const char* name, void (F::*method)(TObject*)) {
-        handlers_[name] = [this, method](TObject* sender) { (static_cast<F*>(this)->*method)(sender); };
+        AddHandler(name, [this, method](TObject* sender) { (static_cast<F*>(this)->*method)(sender); });
     }
 
     // Builds the window and its controls from the form definition, binds the
@@ -99,6 +98,17 @@ protected:
     void Load();
 
 private:
+    // Points the field at the control when it is of the field's class; false
+    // when not.
+    using FieldSetter = bool (*)(TControl* control, void* field);
+    struct FieldBinding {
+        std::string name;
+        void* field;
+        FieldSetter set;
+    };
+
+    void BindField(const char* name, void* field, FieldSetter set);
+    void AddHandler(const char* name, TNotifyEvent handler);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void SetProperty(const std::string& name, const FormValue& value);
@@ -126,8 +136,9 @@ private:
     int fontHeight_ = -11;
     TNotifyEvent onCreate_;
     std::vector<std::unique_ptr<TControl>> controls_;
-    std::map<std::string, TNotifyEvent> handlers_;
-    std::map<std::string, std::function<bool(TControl*)>> fields_;
+    // By name, in the order bound (a few each: a list costs less than a map).
+    std::vector<std::pair<std::string, TNotifyEvent>> handlers_;
+    std::vector<FieldBinding> fields_;
     int modalResult_ = mrNone;
     bool modal_ = false;
     HWND lastFocus_ = nullptr;
