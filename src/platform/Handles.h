@@ -7,6 +7,8 @@
 #endif
 #include <windows.h>
 
+#include <utility>
+
 namespace platform {
 
 // A window's device context, released to the window when the owner goes.
@@ -72,6 +74,29 @@ public:
 private:
     HDC dc_;
     int saved_;
+};
+
+// A kernel object's handle (a process, a snapshot), closed when the owner
+// goes. Null and INVALID_HANDLE_VALUE, which the system's calls give for
+// failure, hold nothing.
+class KernelHandle {
+public:
+    explicit KernelHandle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~KernelHandle() {
+        if (Valid()) CloseHandle(handle_);
+    }
+    KernelHandle(KernelHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    KernelHandle& operator=(KernelHandle&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    KernelHandle(const KernelHandle&) = delete;
+    KernelHandle& operator=(const KernelHandle&) = delete;
+    bool Valid() const { return handle_ && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
 };
 
 // A search of a folder's entries, closed when the owner goes. It starts on the

@@ -37,6 +37,9 @@ Services& services() {
         ::CreateProcessW,
         ::MessageBoxW,
         ::FormatMessageW,
+        ::GetFileInformationByHandle,
+        ::GetFinalPathNameByHandleW,
+        ::SetFileInformationByHandle,
     };
     return current;
 }

@@ -59,6 +59,12 @@ struct Services {
     decltype(&::CreateProcessW) CreateProcessW;
     decltype(&::MessageBoxW) MessageBoxW;
     decltype(&::FormatMessageW) FormatMessageW;
+
+    // Checked files: what an open file is, and its deletion and move through
+    // the open handle (CheckedFiles.h)
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
+    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
 };
 
 // The services in force: the real Win32 ones unless a test has replaced some.

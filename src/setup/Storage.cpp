@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Product.h"
+#include "platform/CheckedFiles.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/ZLib.h"
@@ -78,44 +79,49 @@ EFCreateError CannotCreate(const std::string& path) {
     return EFCreateError(Format("Cannot create file %s", path.c_str()));
 }
 
-BOOL MoveOver(const platform::WideText& from, const platform::WideText& to) {
-    return platform::services().MoveFileExW(from.c_str(), to.c_str(),
-                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-BOOL Delete(const platform::WideText& path) { return platform::services().DeleteFileW(path.c_str()); }
-
 // One member on its way into the destination folder: written whole under its
 // staging name beside the member's own, then moved over the member's name in
 // one step, the member's old file kept under its backup name until every
-// member is placed, so that it can be put back.
+// member is placed, so that it can be put back. Each file is acted on only
+// once checked to be the plain file of the folder that its name says
+// (platform/CheckedFiles.h): a name planted as a link, or as a second name of
+// another file, is left untouched and the member refused.
 class TStagedMember {
 public:
     TStagedMember(const std::string& destDir, int index)
         : target_(destDir + "\\" + SetupFiles[index]),
-          staging_(destDir + "\\" + StagingFiles[index]),
+          folder_(platform::Wide(destDir)),
+          memberName_(platform::Wide(SetupFiles[index])),
+          stagingName_(platform::Wide(StagingFiles[index])),
+          backupName_(platform::Wide(BackupFiles[index])),
           targetPath_(platform::Wide(target_)),
-          stagingPath_(platform::Wide(staging_)),
           backupPath_(platform::Wide(destDir + "\\" + BackupFiles[index])) {}
     TStagedMember(const TStagedMember&) = delete;
     TStagedMember& operator=(const TStagedMember&) = delete;
 
     const std::string& Target() const { return target_; }
 
-    // Deletes the backup that a killed earlier run left. (Its staging file is
-    // written anew, or deleted at the end.)
-    void DeleteOldBackup(TPatience& patience) const {
-        patience.Retry([this] { return Delete(backupPath_) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    // Deletes the staging file and the backup that a killed earlier run left
+    // (the backup may still be the member's second name). A name that is
+    // there but fails the check raises "Cannot create file".
+    void DeleteLeftovers(TPatience& patience) const {
+        const wchar_t* folder = folder_.c_str();
+        const auto deleted = [&](const platform::WideText& name, const wchar_t* secondName) {
+            return patience.Retry([&] { return platform::DeleteCheckedFile(folder, name.c_str(), secondName); });
+        };
+        if (!deleted(stagingName_, nullptr) && GetLastError() == platform::NotTheCheckedFile) throw CannotCreate(target_);
+        if (!deleted(backupName_, memberName_.c_str()) && GetLastError() == platform::NotTheCheckedFile)
+            throw CannotCreate(target_);
     }
 
-    // Creates the staging file, takes the disk space for size bytes, then
-    // copies them from the reader.
+    // Creates the staging file as a new file, takes the disk space for size
+    // bytes, then copies them from the reader. The file stays open, shared
+    // with nobody, until it is moved or deleted.
     void Write(TStream& reader, std::size_t size, std::vector<unsigned char>& buffer) {
-        try {
-            file_ = std::make_unique<TFileStream>(staging_, fmCreate);
-        } catch (const EFCreateError&) {
-            throw CannotCreate(target_);
-        }
+        staging_ = platform::CreateCheckedFile(folder_.c_str(), stagingName_.c_str(),
+                                               GENERIC_READ | GENERIC_WRITE | DELETE, 0);
+        if (!staging_.Valid()) throw CannotCreate(target_);
+        file_ = std::make_unique<TFileStream>(staging_.Get());
         file_->SetSize(size);
         while (size > 0) {
             std::size_t piece = std::min(size, buffer.size());
@@ -125,27 +131,24 @@ public:
         }
     }
 
-    // Writes the staging file through to the disk and closes it.
+    // Writes the staging file through to the disk; its handle stays open for
+    // the move.
     void Close() {
         file_->FlushBuffers();
         file_.reset();
     }
 
     // Raises "Cannot create file" when an existing member cannot be replaced:
-    // read-only, or in use or denied beyond the patience's time.
+    // read-only, not the plain file of the folder, or in use or denied beyond
+    // the patience's time.
     void CheckReplaceable(TPatience& patience) const {
-        const platform::Services& os = platform::services();
-        const DWORD attributes = os.GetFileAttributesW(targetPath_.c_str());
+        const DWORD attributes = platform::services().GetFileAttributesW(targetPath_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
-        HANDLE member = INVALID_HANDLE_VALUE;
-        const bool openable = patience.Retry([&member, &os, this] {
-            member = os.CreateFileW(targetPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-            return member != INVALID_HANDLE_VALUE;
+        const bool openable = patience.Retry([this] {
+            return platform::OpenCheckedFile(folder_.c_str(), memberName_.c_str(), GENERIC_WRITE | DELETE, 0).Valid();
         });
         if (!openable) throw CannotCreate(target_);
-        os.CloseHandle(member);
     }
 
     // Keeps the existing member under the backup name: as a second name of
@@ -160,10 +163,15 @@ public:
         if (!kept_ && GetLastError() != ERROR_FILE_NOT_FOUND) throw CannotCreate(target_);
     }
 
-    // Moves the complete staging file over the member's name; false when
-    // refused for good.
+    // Checks the complete staging file again and moves it, by its open
+    // handle, over the member's name; false when refused for good. A name
+    // swapped in since it was written is never what is moved into place.
     bool Place(TPatience& patience) {
-        placed_ = patience.Retry([this] { return MoveOver(stagingPath_, targetPath_); });
+        placed_ = platform::IsCheckedFile(staging_.Get(), folder_.c_str(), stagingName_.c_str()) &&
+                  patience.Retry(
+                      [this] { return platform::MoveOpenFile(staging_.Get(), folder_.c_str(), memberName_.c_str()); });
+        // Closed, so that the member is free to be read, or put back.
+        if (placed_) staging_ = platform::KernelHandle();
         return placed_;
     }
 
@@ -172,36 +180,46 @@ public:
     // member's name keeps the new file.
     void PutBack(TPatience& patience) {
         if (!kept_) {
-            patience.Retry([this] { return Delete(targetPath_); });
-        } else if (patience.Retry([this] { return MoveOver(backupPath_, targetPath_); })) {
+            patience.Retry([this] { return platform::DeleteCheckedFile(folder_.c_str(), memberName_.c_str()); });
+        } else if (patience.Retry([this] { return MoveBackupOverMember(); })) {
             kept_ = false;
         }
     }
 
-    // Closes the staging file and deletes it unless it was placed, and the
-    // backup.
+    // Deletes the staging file unless it was placed, and the backup.
     void Clean(TPatience& patience) {
         file_.reset();
-        if (!placed_) patience.Retry([this] { return Delete(stagingPath_); });
-        if (kept_) patience.Retry([this] { return Delete(backupPath_); });
+        if (staging_.Valid()) patience.Retry([this] { return platform::DeleteOpenFile(staging_.Get()); });
+        staging_ = platform::KernelHandle();
+        if (kept_)
+            patience.Retry([this] {
+                return platform::DeleteCheckedFile(folder_.c_str(), backupName_.c_str(), memberName_.c_str());
+            });
     }
 
 private:
-    std::string target_, staging_;
-    platform::WideText targetPath_, stagingPath_, backupPath_;
+    bool MoveBackupOverMember() const {
+        const platform::KernelHandle backup =
+            platform::OpenCheckedFile(folder_.c_str(), backupName_.c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, memberName_.c_str());
+        return backup.Valid() && platform::MoveOpenFile(backup.Get(), folder_.c_str(), memberName_.c_str());
+    }
+
+    std::string target_;
+    platform::WideText folder_, memberName_, stagingName_, backupName_, targetPath_, backupPath_;
+    platform::KernelHandle staging_;
     std::unique_ptr<TFileStream> file_;
     bool kept_ = false, placed_ = false;
 };
 
-// The three members on their way in. The backups of a killed earlier run are
-// deleted first; the staging files not placed, a killed run's among them, and
-// the backups are deleted when the object goes, whichever way the extraction
-// ends.
+// The three members on their way in. The staging files and backups of a
+// killed earlier run are deleted first; the staging files not placed and the
+// backups are deleted when the object goes, whichever way the extraction ends.
 class TStagedMembers {
 public:
     explicit TStagedMembers(const std::string& destDir) : members_{{destDir, 0}, {destDir, 1}, {destDir, 2}} {
         TPatience clearing(ClearingPatience);
-        for (const TStagedMember& member : members_) member.DeleteOldBackup(clearing);
+        for (const TStagedMember& member : members_) member.DeleteLeftovers(clearing);
     }
     ~TStagedMembers() {
         for (TStagedMember& member : members_) member.Clean(cleaning_);

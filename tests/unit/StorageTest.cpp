@@ -456,11 +456,13 @@ bool Refuses(const std::string& operation, LPCWSTR path) {
     return true;
 }
 
-BOOL WINAPI RefusingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    return !Refuses("move", from) && ::MoveFileExW(from, to, flags);
+// Moves and deletes act on open files: by the name the file has when asked.
+BOOL WINAPI RefusingMoveOrDelete(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    wchar_t path[2 * MAX_PATH] = {};
+    ::GetFinalPathNameByHandleW(file, path, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
+    const char* operation = kind == FileRenameInfo ? "move" : kind == FileDispositionInfo ? "delete" : "set";
+    return !Refuses(operation, path) && ::SetFileInformationByHandle(file, kind, information, size);
 }
-
-BOOL WINAPI RefusingDelete(LPCWSTR path) { return !Refuses("delete", path) && ::DeleteFileW(path); }
 
 BOOL WINAPI RefusingLink(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
     return !Refuses("link", existing) && ::CreateHardLinkW(link, existing, security);
@@ -548,8 +550,8 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
          {{MoveOf(2), held}, {std::string("delete ") + StagingFiles[2], {2, ERROR_SHARING_VIOLATION}}}, 2, {},
          std::string("delete ") + StagingFiles[2], 3},
         {"the main program's backup held once when deleted after the install", None,
-         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION, 1}}}, None, {0, 1, 2},
-         std::string("delete ") + BackupFiles[0], 3},
+         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2},
+         std::string("delete ") + BackupFiles[0], 2},
     };
     for (const auto& c : cases) {
         Destination dest(c.missing);
@@ -560,9 +562,8 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
             c.named == None ? Success : Raised{"EFCreateError", "Cannot create file " + dest.File(c.named)};
         const ULONGLONG started = GetTickCount64();
         {
-            platform::ScopedOverride<decltype(&::MoveFileExW)> move(&platform::Services::MoveFileExW, RefusingMove);
-            platform::ScopedOverride<decltype(&::DeleteFileW)> erase(&platform::Services::DeleteFileW,
-                                                                     RefusingDelete);
+            platform::ScopedOverride<decltype(&::SetFileInformationByHandle)> moveOrDelete(
+                &platform::Services::SetFileInformationByHandle, RefusingMoveOrDelete);
             platform::ScopedOverride<decltype(&::CreateHardLinkW)> link(&platform::Services::CreateHardLinkW,
                                                                         RefusingLink);
             platform::ScopedOverride<decltype(&::CopyFileW)> copy(&platform::Services::CopyFileW, RefusingCopy);
@@ -604,7 +605,8 @@ TEST(ExtractSetupFiles, ClearsTheFilesOfAKilledRun) {
                                     platform::Wide(dest.File(1)).c_str(), nullptr));
         FakePayloadResource resource(c.payload);
         refusals = c.refused;
-        platform::ScopedOverride<decltype(&::DeleteFileW)> erase(&platform::Services::DeleteFileW, RefusingDelete);
+        platform::ScopedOverride<decltype(&::SetFileInformationByHandle)> erase(
+            &platform::Services::SetFileInformationByHandle, RefusingMoveOrDelete);
 
         EXPECT_EQ(Extract(dest.Path()), c.outcome) << c.why;
         ExpectContents(dest, expected, c.why);
