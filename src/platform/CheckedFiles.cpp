@@ -98,10 +98,20 @@ bool IsSecondName(const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* folder,
     return SameFile(info, otherInfo) || Refuse();
 }
 
-// The handle when the file passes the check; else an invalid one, the check's
-// error kept.
+// Whether the open file, just opened by its name, is the plain file of the
+// folder with its own names.
+bool PassesCheck(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName,
+                 BY_HANDLE_FILE_INFORMATION& info) {
+    if (!IsPlainFileInFolder(file, folder, name, info)) return false;
+    if (info.nNumberOfLinks == 1) return true;
+    return (info.nNumberOfLinks == 2 && secondName && IsSecondName(info, folder, secondName)) || Refuse();
+}
+
+// The handle, just opened by the name, when the file passes the check; else
+// an invalid one, the check's error kept.
 KernelHandle Checked(KernelHandle file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
-    if (!file.Valid() || IsCheckedFile(file.Get(), folder, name, secondName)) return file;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.Valid() || PassesCheck(file.Get(), folder, name, secondName, info)) return file;
     const DWORD why = GetLastError();
     file = KernelHandle();
     SetLastError(why);
@@ -111,10 +121,13 @@ KernelHandle Checked(KernelHandle file, const wchar_t* folder, const wchar_t* na
 }  // namespace
 
 bool IsCheckedFile(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!IsPlainFileInFolder(file, folder, name, info)) return false;
-    if (info.nNumberOfLinks == 1) return true;
-    return (info.nNumberOfLinks == 2 && secondName && IsSecondName(info, folder, secondName)) || Refuse();
+    BY_HANDLE_FILE_INFORMATION info, named;
+    if (!PassesCheck(file, folder, name, secondName, info)) return false;
+    // Wine gives the name that the file had when opened, even after another
+    // handle renamed it: the name must still hold this very file.
+    const KernelHandle now = OpenWithoutFollowing(folder, name, 0, ShareAll, OPEN_EXISTING, 0);
+    if (!now.Valid() || !services().GetFileInformationByHandle(now.Get(), &named)) return Refuse();
+    return SameFile(info, named) || Refuse();
 }
 
 KernelHandle OpenCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share,

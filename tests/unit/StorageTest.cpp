@@ -14,6 +14,7 @@
 #include "PayloadSupport.h"
 #include "Product.h"
 #include "TestSupport.h"
+#include "platform/CheckedFiles.h"
 #include "platform/Handles.h"
 #include "setup/Main.h"
 #include "setup/Storage.h"
@@ -656,4 +657,189 @@ TEST(ExtractSetupFiles, DamagedPayloadsFailCleanly) {
         payload[offset] = static_cast<char>(payload[offset] ^ (1 << random() % 8));
         expectClean(payload, "byte " + std::to_string(offset) + " changed");
     }
+}
+
+namespace {
+
+// What another user plants at a name of the install, leading to a file or
+// folder outside the destination.
+enum class Planting { FileLinkOnWindows, FileLinkOnWine, FolderLink, SecondName };
+
+// The name planted, what it is, and where it leads: the stand-ins below show
+// the plain file at that name as the system shows a link to a file.
+std::string plantedName, plantedTarget;
+Planting planted;
+
+bool NamesThePlanted(const wchar_t* path) {
+    const std::string file = platform::Utf8(path);
+    return !plantedName.empty() && file.size() > plantedName.size() &&
+           file.compare(file.size() - plantedName.size() - 1, std::string::npos, "\\" + plantedName) == 0;
+}
+
+// A link to a file as Wine shows it: a plain file, whose final path is the
+// target's.
+DWORD WINAPI FinalPathOfPlanted(HANDLE file, LPWSTR path, DWORD room, DWORD flags) {
+    const DWORD length = ::GetFinalPathNameByHandleW(file, path, room, flags);
+    if (length == 0 || length >= room || planted != Planting::FileLinkOnWine || !NamesThePlanted(path))
+        return length;
+    const platform::WideText target = platform::Wide("\\\\?\\" + plantedTarget);
+    if (target.size() >= room) return static_cast<DWORD>(target.size() + 1);
+    lstrcpyW(path, target.c_str());
+    return static_cast<DWORD>(target.size());
+}
+
+// A link to a file as Windows shows it, opened as itself: a reparse point.
+BOOL WINAPI ReparsePointPlanted(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    if (!::GetFileInformationByHandle(file, information)) return FALSE;
+    wchar_t path[2 * MAX_PATH] = {};
+    ::GetFinalPathNameByHandleW(file, path, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
+    if (planted == Planting::FileLinkOnWindows && NamesThePlanted(path)) information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return TRUE;
+}
+
+// Plants at a name; a second name is one of the outside file.
+void Plant(Planting kind, const std::string& at, const std::string& outside) {
+    switch (kind) {
+    case Planting::FolderLink:
+        // A folder at the name, reached as a link to one is.
+        ASSERT_TRUE(MakeDirectory(at));
+        WriteBytes(at + "\\inside.txt", "a file inside the folder behind the link");
+        break;
+    case Planting::SecondName:
+        ASSERT_TRUE(CreateHardLinkW(platform::Wide(at).c_str(), platform::Wide(outside).c_str(), nullptr));
+        break;
+    default:
+        WriteBytes(at, "the file standing for the link");
+    }
+}
+
+}  // namespace
+
+// Each name of the install (staging, backup, member) planted as a link to a
+// file (as Windows and as Wine show it), as a folder or a link to one, and as
+// a second name of a file outside the folder, for a first install and a
+// reinstall: the extraction refuses with the message naming the member, and
+// nothing is written, moved or deleted, in the folder or outside. Once the
+// name is gone, the next extraction installs.
+TEST(ExtractSetupFiles, RefusesEveryPlantedNameAndTouchesNothing) {
+    const struct {
+        const char* why;
+        Planting kind;
+    } plantings[] = {
+        {"a link to a file, as Windows shows it", Planting::FileLinkOnWindows},
+        {"a link to a file, as Wine shows it", Planting::FileLinkOnWine},
+        {"a folder", Planting::FolderLink},
+        {"a second name of a file outside", Planting::SecondName},
+    };
+    const struct {
+        const char* role;
+        const char* const* names;
+    } roles[] = {{"staging", StagingFiles}, {"backup", BackupFiles}, {"member", SetupFiles}};
+    TempDir outsideFolder;
+    const std::string outside = outsideFolder / "outside.txt", outsideBytes = "a file of another user";
+    WriteBytes(outside, outsideBytes);
+    FakePayloadResource resource(Compress(ValidRecords()));
+    platform::ScopedOverride<decltype(&::GetFinalPathNameByHandleW)> finalPath(
+        &platform::Services::GetFinalPathNameByHandleW, FinalPathOfPlanted);
+    platform::ScopedOverride<decltype(&::GetFileInformationByHandle)> information(
+        &platform::Services::GetFileInformationByHandle, ReparsePointPlanted);
+    for (const auto& planting : plantings) {
+        for (const auto& role : roles) {
+            for (int i = 0; i < 3; ++i) {
+                for (const bool reinstall : {false, true}) {
+                    const std::string why = std::string(planting.why) + " as the " + role.role + " name " +
+                                            role.names[i] + (reinstall ? ", reinstall" : ", first install");
+                    Destination dest(reinstall ? None : i);
+                    const std::string at = dest.Path() + "\\" + role.names[i];
+                    if (reinstall && role.names == SetupFiles) DeleteFileW(platform::Wide(at).c_str());
+                    Plant(planting.kind, at, outside);
+                    const FolderContents before = ContentsOf(dest.Path());
+                    plantedName = role.names[i];
+                    plantedTarget = outside;
+                    planted = planting.kind;
+
+                    EXPECT_EQ(Extract(dest.Path()), (Raised{"EFCreateError", "Cannot create file " + dest.File(i)}))
+                        << why;
+                    plantedName.clear();
+                    EXPECT_TRUE(ContentsOf(dest.Path()) == before) << why << ": " << Describe(ContentsOf(dest.Path()));
+                    EXPECT_EQ(ReadBytes(outside), outsideBytes) << why;
+                    if (planting.kind == Planting::FolderLink) {
+                        EXPECT_EQ(ReadBytes(at + "\\inside.txt"), "a file inside the folder behind the link") << why;
+                        RemoveTree(at);
+                    } else {
+                        DeleteFileW(platform::Wide(at).c_str());
+                    }
+                    EXPECT_EQ(Extract(dest.Path()), Success) << why << ", the name gone";
+                }
+            }
+        }
+    }
+}
+
+// What a checked open admits: the plain file of the folder with a single name,
+// or with the second name asked for when that is the same file.
+TEST(CheckedFiles, OpenOnlyThePlainFileOfTheFolderWithItsOwnNames) {
+    TempDir folder, elsewhere;
+    WriteBytes(folder / "plain", "a plain file");
+    WriteBytes(folder / "member", "a member");
+    ASSERT_TRUE(CreateHardLinkW(platform::Wide(folder / "backup").c_str(), platform::Wide(folder / "member").c_str(),
+                                nullptr));
+    WriteBytes(elsewhere / "outside", "a file elsewhere");
+    ASSERT_TRUE(CreateHardLinkW(platform::Wide(folder / "second").c_str(),
+                                platform::Wide(elsewhere / "outside").c_str(), nullptr));
+    ASSERT_TRUE(MakeDirectory(folder / "folder"));
+    const struct {
+        const wchar_t* name;
+        const wchar_t* secondName;
+        DWORD error;  // ERROR_SUCCESS: opened
+    } cases[] = {
+        {L"plain", nullptr, ERROR_SUCCESS},
+        {L"PLAIN", nullptr, ERROR_SUCCESS},
+        {L"missing", nullptr, ERROR_FILE_NOT_FOUND},
+        {L"member", nullptr, platform::NotTheCheckedFile},
+        {L"member", L"backup", ERROR_SUCCESS},
+        {L"backup", L"member", ERROR_SUCCESS},
+        {L"member", L"plain", platform::NotTheCheckedFile},
+        {L"second", L"member", platform::NotTheCheckedFile},
+        {L"folder", nullptr, platform::NotTheCheckedFile},
+    };
+    const platform::WideText path = platform::Wide(folder.Path());
+    for (const auto& c : cases) {
+        SetLastError(ERROR_SUCCESS);
+        const platform::KernelHandle file =
+            platform::OpenCheckedFile(path.c_str(), c.name, GENERIC_READ, FILE_SHARE_READ, c.secondName);
+        const DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+        EXPECT_EQ(error, c.error) << platform::Utf8(c.name) << " (" << (c.secondName ? "with" : "without")
+                                  << " a second name)";
+    }
+    EXPECT_EQ(ReadBytes(elsewhere / "outside"), "a file elsewhere");
+}
+
+// The check of an open file tells when another program has renamed it and
+// put another file at its name; a checked file is moved over the member's
+// name by its open handle.
+TEST(CheckedFiles, TellWhenTheNameNoLongerHoldsTheOpenFileAndMoveItByItsHandle) {
+    TempDir folder;
+    const platform::WideText path = platform::Wide(folder.Path());
+    WriteBytes(folder / "staged", "the staged bytes");
+    WriteBytes(folder / "member", "the old member");
+    WriteBytes(folder / "swapped", "the swapped bytes");
+    platform::KernelHandle staged = platform::OpenCheckedFile(path.c_str(), L"staged", GENERIC_READ | DELETE,
+                                                              FILE_SHARE_READ | FILE_SHARE_DELETE);
+    platform::KernelHandle swapped = platform::OpenCheckedFile(path.c_str(), L"swapped", GENERIC_READ | DELETE,
+                                                               FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(staged.Valid() && swapped.Valid());
+    ASSERT_TRUE(platform::IsCheckedFile(swapped.Get(), path.c_str(), L"swapped"));
+    // Another program swaps the name while the file is open.
+    ASSERT_TRUE(MoveFileExW(platform::Wide(folder / "swapped").c_str(), platform::Wide(folder / "renamed").c_str(), 0));
+    WriteBytes(folder / "swapped", "a file put in its place");
+    EXPECT_FALSE(platform::IsCheckedFile(swapped.Get(), path.c_str(), L"swapped"));
+    EXPECT_EQ(GetLastError(), platform::NotTheCheckedFile);
+
+    ASSERT_TRUE(platform::IsCheckedFile(staged.Get(), path.c_str(), L"staged"));
+    EXPECT_TRUE(platform::MoveOpenFile(staged.Get(), path.c_str(), L"member"));
+    EXPECT_TRUE(platform::IsCheckedFile(staged.Get(), path.c_str(), L"member"));
+    staged = platform::KernelHandle();
+    EXPECT_EQ(ReadBytes(folder / "member"), "the staged bytes");
+    EXPECT_FALSE(FileExists(folder / "staged"));
 }
