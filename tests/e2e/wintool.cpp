@@ -63,10 +63,14 @@
 //                                it MS milliseconds and writes its name as a
 //                                line to the file LOG; a name once while it
 //                                stays in DIR
+//   dacl PATH                    the permissions of a file or folder, as
+//                                security descriptor text (SDDL)
 //   payload PROGRAM STREAM COPY  copies a program that carries a payload, with
 //                                the bytes of the file STREAM as its payload
 //                                resource instead
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -718,6 +722,22 @@ int SpecialFolder(const Args& args) {
     return 0;
 }
 
+int Permissions(const Args& args) {
+    if (args.size() != 1) return Fail("dacl: PATH expected");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    LPWSTR text = nullptr;
+    const bool read =
+        GetNamedSecurityInfoW(Wide(args[0]).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &descriptor) == ERROR_SUCCESS &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr);
+    if (read) Print(Utf8(text));
+    LocalFree(text);
+    LocalFree(descriptor);
+    return read ? 0 : Fail("dacl: cannot read " + args[0]);
+}
+
 // ---------------------------------------------------------------- requests
 
 int Answer(const std::string& request, const Args& args) {
@@ -740,6 +760,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "release") return Release(args);
     if (request == "scan") return Scan(args);
     if (request == "payload") return ReplacePayload(args);
+    if (request == "dacl") return Permissions(args);
     return WindowRequest(request, args);
 }
 
