@@ -100,8 +100,8 @@ bool IsSecondName(const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* folder,
 
 // Whether the open file, just opened by its name, is the plain file of the
 // folder with its own names.
-bool PassesCheck(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName,
-                 BY_HANDLE_FILE_INFORMATION& info) {
+bool PassesCheck(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
+    BY_HANDLE_FILE_INFORMATION info;
     if (!IsPlainFileInFolder(file, folder, name, info)) return false;
     if (info.nNumberOfLinks == 1) return true;
     return (info.nNumberOfLinks == 2 && secondName && IsSecondName(info, folder, secondName)) || Refuse();
@@ -110,25 +110,20 @@ bool PassesCheck(HANDLE file, const wchar_t* folder, const wchar_t* name, const 
 // The handle, just opened by the name, when the file passes the check; else
 // an invalid one, the check's error kept.
 KernelHandle Checked(KernelHandle file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.Valid() || PassesCheck(file.Get(), folder, name, secondName, info)) return file;
+    if (!file.Valid() || PassesCheck(file.Get(), folder, name, secondName)) return file;
     const DWORD why = GetLastError();
     file = KernelHandle();
     SetLastError(why);
     return file;
 }
 
-}  // namespace
-
-bool IsCheckedFile(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
-    BY_HANDLE_FILE_INFORMATION info, named;
-    if (!PassesCheck(file, folder, name, secondName, info)) return false;
-    // Wine gives the name that the file had when opened, even after another
-    // handle renamed it: the name must still hold this very file.
-    const KernelHandle now = OpenWithoutFollowing(folder, name, 0, ShareAll, OPEN_EXISTING, 0);
-    if (!now.Valid() || !services().GetFileInformationByHandle(now.Get(), &named)) return Refuse();
-    return SameFile(info, named) || Refuse();
+// Deletes the open file (opened with DELETE access) by its handle.
+bool DeleteOpenFile(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return services().SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
+
+}  // namespace
 
 KernelHandle OpenCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share,
                              const wchar_t* secondName) {
@@ -138,11 +133,6 @@ KernelHandle OpenCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD a
 KernelHandle CreateCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share) {
     return Checked(OpenWithoutFollowing(folder, name, access, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL), folder,
                    name, nullptr);
-}
-
-bool DeleteOpenFile(HANDLE file) {
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    return services().SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 bool DeleteCheckedFile(const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {

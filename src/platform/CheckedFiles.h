@@ -31,15 +31,6 @@ KernelHandle OpenCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD a
 // it as OpenCheckedFile does.
 KernelHandle CreateCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share);
 
-// Whether the open file is still folder\name, checked as OpenCheckedFile
-// checks (a file renamed since it was opened is not); the last error tells
-// why not.
-bool IsCheckedFile(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName = nullptr);
-
-// Deletes the open file (opened with DELETE access) by its handle: the file
-// itself, whatever its name is now; false with the last error when refused.
-bool DeleteOpenFile(HANDLE file);
-
 // Deletes folder\name once checked as OpenCheckedFile checks; true also when
 // nothing is there. False with the last error otherwise (NotTheCheckedFile:
 // left untouched).

@@ -115,8 +115,7 @@ public:
     }
 
     // Creates the staging file as a new file, takes the disk space for size
-    // bytes, then copies them from the reader. The file stays open, shared
-    // with nobody, until it is moved or deleted.
+    // bytes, then copies them from the reader.
     void Write(TStream& reader, std::size_t size, std::vector<unsigned char>& buffer) {
         staging_ = platform::CreateCheckedFile(folder_.c_str(), stagingName_.c_str(),
                                                GENERIC_READ | GENERIC_WRITE | DELETE, 0);
@@ -131,11 +130,11 @@ public:
         }
     }
 
-    // Writes the staging file through to the disk; its handle stays open for
-    // the move.
+    // Writes the staging file through to the disk and closes it.
     void Close() {
         file_->FlushBuffers();
         file_.reset();
+        staging_ = platform::KernelHandle();
     }
 
     // Raises "Cannot create file" when an existing member cannot be replaced:
@@ -163,15 +162,10 @@ public:
         if (!kept_ && GetLastError() != ERROR_FILE_NOT_FOUND) throw CannotCreate(target_);
     }
 
-    // Checks the complete staging file again and moves it, by its open
-    // handle, over the member's name; false when refused for good. A name
-    // swapped in since it was written is never what is moved into place.
+    // Moves the complete staging file over the member's name, checked again
+    // and moved by the handle the check opened; false when refused for good.
     bool Place(TPatience& patience) {
-        placed_ = platform::IsCheckedFile(staging_.Get(), folder_.c_str(), stagingName_.c_str()) &&
-                  patience.Retry(
-                      [this] { return platform::MoveOpenFile(staging_.Get(), folder_.c_str(), memberName_.c_str()); });
-        // Closed, so that the member is free to be read, or put back.
-        if (placed_) staging_ = platform::KernelHandle();
+        placed_ = patience.Retry([this] { return MoveOver(stagingName_, nullptr); });
         return placed_;
     }
 
@@ -181,16 +175,18 @@ public:
     void PutBack(TPatience& patience) {
         if (!kept_) {
             patience.Retry([this] { return platform::DeleteCheckedFile(folder_.c_str(), memberName_.c_str()); });
-        } else if (patience.Retry([this] { return MoveBackupOverMember(); })) {
+        } else if (patience.Retry([this] { return MoveOver(backupName_, memberName_.c_str()); })) {
             kept_ = false;
         }
     }
 
-    // Deletes the staging file unless it was placed, and the backup.
+    // Closes the staging file and deletes it unless it was placed, and the
+    // backup.
     void Clean(TPatience& patience) {
         file_.reset();
-        if (staging_.Valid()) patience.Retry([this] { return platform::DeleteOpenFile(staging_.Get()); });
         staging_ = platform::KernelHandle();
+        if (!placed_)
+            patience.Retry([this] { return platform::DeleteCheckedFile(folder_.c_str(), stagingName_.c_str()); });
         if (kept_)
             patience.Retry([this] {
                 return platform::DeleteCheckedFile(folder_.c_str(), backupName_.c_str(), memberName_.c_str());
@@ -198,11 +194,13 @@ public:
     }
 
 private:
-    bool MoveBackupOverMember() const {
-        const platform::KernelHandle backup =
-            platform::OpenCheckedFile(folder_.c_str(), backupName_.c_str(), DELETE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, memberName_.c_str());
-        return backup.Valid() && platform::MoveOpenFile(backup.Get(), folder_.c_str(), memberName_.c_str());
+    // Moves the file of the folder named from (a second name secondName
+    // admitted) over the member's name, by the handle that checked it; a
+    // reader that shares it for deleting does not hold the move up.
+    bool MoveOver(const platform::WideText& from, const wchar_t* secondName) const {
+        const platform::KernelHandle file = platform::OpenCheckedFile(
+            folder_.c_str(), from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, secondName);
+        return file.Valid() && platform::MoveOpenFile(file.Get(), folder_.c_str(), memberName_.c_str());
     }
 
     std::string target_;

@@ -89,17 +89,17 @@ expect_refused_by_links() {
   expect "$1: every file outside is unchanged and still there" equals "$(outside_sums)" "$sums"
 }
 staging=("${staging_prefix}0.tmp" "${staging_prefix}1.tmp" "${staging_prefix}2.tmp")
-backups=("${staging_prefix}0.bak" "${staging_prefix}1.bak" "${staging_prefix}2.bak")
+backup=("${staging_prefix}0.bak" "${staging_prefix}1.bak" "${staging_prefix}2.bak")
+member=("${member_names[@]}")
 for kind in file folder; do
-  for planted in staging backups member_names; do
+  for planted in staging backup member; do
     declare -n names=$planted
     reset_product
     make_outside
     mkdir -p "$install_dir"
     plant_links "$kind" "${names[@]}"
-    expect_refused_by_links "links to a $kind as the ${planted/member_names/member} names, first install"
+    expect_refused_by_links "links to a $kind as the $planted names, first install"
     expect "the registry is untouched" no_reg_key "$product_key"
-    [ "$planted" == member_names ] && continue
     reset_product
     start_setup
     press Return
@@ -108,7 +108,7 @@ for kind in file folder; do
     close_product
     plant_links "$kind" "${names[@]}"
     expect_refused_by_links "links to a $kind as the $planted names, reinstall"
-    expect_installed_files "$install_dir"
+    [ "$planted" == member ] || expect_installed_files "$install_dir"
   done
   unset -n names
 done

@@ -815,31 +815,21 @@ TEST(CheckedFiles, OpenOnlyThePlainFileOfTheFolderWithItsOwnNames) {
     EXPECT_EQ(ReadBytes(elsewhere / "outside"), "a file elsewhere");
 }
 
-// The check of an open file tells when another program has renamed it and
-// put another file at its name; a checked file is moved over the member's
-// name by its open handle.
-TEST(CheckedFiles, TellWhenTheNameNoLongerHoldsTheOpenFileAndMoveItByItsHandle) {
+// A checked file is moved over another's name by its open handle: the name
+// alone is replaced, and the handle follows the file to its new name.
+TEST(CheckedFiles, MoveTheOpenFileOverTheMembersName) {
     TempDir folder;
     const platform::WideText path = platform::Wide(folder.Path());
     WriteBytes(folder / "staged", "the staged bytes");
     WriteBytes(folder / "member", "the old member");
-    WriteBytes(folder / "swapped", "the swapped bytes");
-    platform::KernelHandle staged = platform::OpenCheckedFile(path.c_str(), L"staged", GENERIC_READ | DELETE,
-                                                              FILE_SHARE_READ | FILE_SHARE_DELETE);
-    platform::KernelHandle swapped = platform::OpenCheckedFile(path.c_str(), L"swapped", GENERIC_READ | DELETE,
-                                                               FILE_SHARE_READ | FILE_SHARE_DELETE);
-    ASSERT_TRUE(staged.Valid() && swapped.Valid());
-    ASSERT_TRUE(platform::IsCheckedFile(swapped.Get(), path.c_str(), L"swapped"));
-    // Another program swaps the name while the file is open.
-    ASSERT_TRUE(MoveFileExW(platform::Wide(folder / "swapped").c_str(), platform::Wide(folder / "renamed").c_str(), 0));
-    WriteBytes(folder / "swapped", "a file put in its place");
-    EXPECT_FALSE(platform::IsCheckedFile(swapped.Get(), path.c_str(), L"swapped"));
-    EXPECT_EQ(GetLastError(), platform::NotTheCheckedFile);
+    platform::KernelHandle staged = platform::OpenCheckedFile(path.c_str(), L"staged", DELETE, FILE_SHARE_READ);
+    ASSERT_TRUE(staged.Valid());
 
-    ASSERT_TRUE(platform::IsCheckedFile(staged.Get(), path.c_str(), L"staged"));
     EXPECT_TRUE(platform::MoveOpenFile(staged.Get(), path.c_str(), L"member"));
-    EXPECT_TRUE(platform::IsCheckedFile(staged.Get(), path.c_str(), L"member"));
+    wchar_t moved[2 * MAX_PATH] = {};
+    GetFinalPathNameByHandleW(staged.Get(), moved, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
     staged = platform::KernelHandle();
+    EXPECT_EQ(platform::Utf8(moved).substr(platform::Utf8(moved).size() - 7), "\\member");
     EXPECT_EQ(ReadBytes(folder / "member"), "the staged bytes");
     EXPECT_FALSE(FileExists(folder / "staged"));
 }
