@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Platform.h"
@@ -23,9 +24,9 @@ bool Refuse() {
     return false;
 }
 
-WideText PathOf(const wchar_t* folder, const wchar_t* name) {
-    const std::size_t folderLength = std::wcslen(folder), nameLength = std::wcslen(name);
-    std::vector<wchar_t> path(folder, folder + folderLength);
+WideText PathOf(const CheckedFolder& folder, const wchar_t* name) {
+    const std::size_t folderLength = std::wcslen(folder.Path()), nameLength = std::wcslen(name);
+    std::vector<wchar_t> path(folder.Path(), folder.Path() + folderLength);
     path.push_back(L'\\');
     path.insert(path.end(), name, name + nameLength + 1);
     return WideText(std::move(path));
@@ -47,15 +48,13 @@ bool SameText(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
     return CompareStringOrdinal(a, aLength, b, bLength, TRUE) == CSTR_EQUAL;
 }
 
-// Whether the open file's final path is the folder's own final path (the
-// folder reached through whatever links lead to it) followed by the name,
-// compared as the file system compares names.
-bool IsNamedInFolder(HANDLE file, const wchar_t* folder, const wchar_t* name) {
-    KernelHandle opened(services().CreateFileW(folder, FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!opened.Valid()) return false;
-    const WideText folderPath = FinalPath(opened.Get()), filePath = FinalPath(file);
-    if (folderPath.size() == 0 || filePath.size() == 0) return false;
+// Whether the open file's final path is the folder's own final path followed
+// by the name, compared as the file system compares names.
+bool IsNamedInFolder(HANDLE file, const CheckedFolder& folder, const wchar_t* name) {
+    const WideText& folderPath = folder.FinalPath();
+    if (folderPath.size() == 0) return Refuse();
+    const WideText filePath = FinalPath(file);
+    if (filePath.size() == 0) return false;
     // A drive's root ends with its separator already.
     std::size_t length = folderPath.size();
     if (folderPath.c_str()[length - 1] == L'\\') --length;
@@ -67,49 +66,56 @@ bool IsNamedInFolder(HANDLE file, const wchar_t* folder, const wchar_t* name) {
     return named || Refuse();
 }
 
-bool IsPlainFile(const BY_HANDLE_FILE_INFORMATION& info) {
-    return !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+// Whether two open files are one file: the same volume and file index.
+bool SameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION aInfo, bInfo;
+    return services().GetFileInformationByHandle(a, &aInfo) && services().GetFileInformationByHandle(b, &bInfo) &&
+           aInfo.dwVolumeSerialNumber == bInfo.dwVolumeSerialNumber && aInfo.nFileIndexHigh == bInfo.nFileIndexHigh &&
+           aInfo.nFileIndexLow == bInfo.nFileIndexLow;
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+// Whether the open file is a plain file (no reparse point, no folder) named
+// in the folder; sets names to the number of its names. (The attributes and
+// the names come from two light queries: under Wine the file's information in
+// full, which asks for its volume too, costs ten times more.)
+bool IsPlainFileInFolder(HANDLE file, const CheckedFolder& folder, const wchar_t* name, DWORD& names) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    FILE_STANDARD_INFO standard;
+    if (!services().GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !services().GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    names = standard.NumberOfLinks;
+    const bool plain = !(tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    return (plain || Refuse()) && IsNamedInFolder(file, folder, name);
 }
 
-// The open file's facts, when it is a plain file named in the folder; its
-// names are not counted.
-bool IsPlainFileInFolder(HANDLE file, const wchar_t* folder, const wchar_t* name, BY_HANDLE_FILE_INFORMATION& info) {
-    if (!services().GetFileInformationByHandle(file, &info)) return false;
-    return (IsPlainFile(info) || Refuse()) && IsNamedInFolder(file, folder, name);
-}
-
-KernelHandle OpenWithoutFollowing(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share,
+KernelHandle OpenWithoutFollowing(const CheckedFolder& folder, const wchar_t* name, DWORD access, DWORD share,
                                   DWORD disposition, DWORD flags) {
     return KernelHandle(services().CreateFileW(PathOf(folder, name).c_str(), access | FILE_READ_ATTRIBUTES, share,
                                                nullptr, disposition, flags | NoLinkFollowed, nullptr));
 }
 
-// Whether folder\secondName is the same file as the one described, checked
-// as a plain file of the folder.
-bool IsSecondName(const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* folder, const wchar_t* secondName) {
+// Whether folder\secondName, checked as a plain file of the folder, is the
+// open file.
+bool IsSecondName(HANDLE file, const CheckedFolder& folder, const wchar_t* secondName) {
     const KernelHandle other = OpenWithoutFollowing(folder, secondName, 0, ShareAll, OPEN_EXISTING, 0);
-    BY_HANDLE_FILE_INFORMATION otherInfo;
-    if (!other.Valid() || !IsPlainFileInFolder(other.Get(), folder, secondName, otherInfo)) return Refuse();
-    return SameFile(info, otherInfo) || Refuse();
+    DWORD names;
+    if (!other.Valid() || !IsPlainFileInFolder(other.Get(), folder, secondName, names)) return Refuse();
+    return SameFile(file, other.Get()) || Refuse();
 }
 
 // Whether the open file, just opened by its name, is the plain file of the
 // folder with its own names.
-bool PassesCheck(HANDLE file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!IsPlainFileInFolder(file, folder, name, info)) return false;
-    if (info.nNumberOfLinks == 1) return true;
-    return (info.nNumberOfLinks == 2 && secondName && IsSecondName(info, folder, secondName)) || Refuse();
+bool PassesCheck(HANDLE file, const CheckedFolder& folder, const wchar_t* name, const wchar_t* secondName) {
+    DWORD names;
+    if (!IsPlainFileInFolder(file, folder, name, names)) return false;
+    if (names == 1) return true;
+    return (names == 2 && secondName && IsSecondName(file, folder, secondName)) || Refuse();
 }
 
 // The handle, just opened by the name, when the file passes the check; else
 // an invalid one, the check's error kept.
-KernelHandle Checked(KernelHandle file, const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
+KernelHandle Checked(KernelHandle file, const CheckedFolder& folder, const wchar_t* name, const wchar_t* secondName) {
     if (!file.Valid() || PassesCheck(file.Get(), folder, name, secondName)) return file;
     const DWORD why = GetLastError();
     file = KernelHandle();
@@ -125,24 +131,30 @@ bool DeleteOpenFile(HANDLE file) {
 
 }  // namespace
 
-KernelHandle OpenCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share,
+CheckedFolder::CheckedFolder(WideText path) : path_(std::move(path)) {
+    const KernelHandle opened(services().CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (opened.Valid()) finalPath_ = platform::FinalPath(opened.Get());
+}
+
+KernelHandle OpenCheckedFile(const CheckedFolder& folder, const wchar_t* name, DWORD access, DWORD share,
                              const wchar_t* secondName) {
     return Checked(OpenWithoutFollowing(folder, name, access, share, OPEN_EXISTING, 0), folder, name, secondName);
 }
 
-KernelHandle CreateCheckedFile(const wchar_t* folder, const wchar_t* name, DWORD access, DWORD share) {
+KernelHandle CreateCheckedFile(const CheckedFolder& folder, const wchar_t* name, DWORD access, DWORD share) {
     return Checked(OpenWithoutFollowing(folder, name, access, share, CREATE_NEW, FILE_ATTRIBUTE_NORMAL), folder,
                    name, nullptr);
 }
 
-bool DeleteCheckedFile(const wchar_t* folder, const wchar_t* name, const wchar_t* secondName) {
+bool DeleteCheckedFile(const CheckedFolder& folder, const wchar_t* name, const wchar_t* secondName) {
     const KernelHandle file = OpenCheckedFile(folder, name, DELETE, ShareAll, secondName);
     if (file.Valid()) return DeleteOpenFile(file.Get());
     const DWORD why = GetLastError();
     return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
 }
 
-bool MoveOpenFile(HANDLE file, const wchar_t* folder, const wchar_t* name) {
+bool MoveOpenFile(HANDLE file, const CheckedFolder& folder, const wchar_t* name) {
     const WideText target = PathOf(folder, name);
     const std::size_t nameBytes = target.size() * sizeof(wchar_t);
     // The structure ends in the name, zero-terminated.

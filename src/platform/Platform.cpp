@@ -38,6 +38,7 @@ Services& services() {
         ::MessageBoxW,
         ::FormatMessageW,
         ::GetFileInformationByHandle,
+        ::GetFileInformationByHandleEx,
         ::GetFinalPathNameByHandleW,
         ::SetFileInformationByHandle,
     };

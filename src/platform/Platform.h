@@ -63,6 +63,7 @@ struct Services {
     // Checked files: what an open file is, and its deletion and move through
     // the open handle (CheckedFiles.h)
     decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
     decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
 };

@@ -105,9 +105,8 @@ public:
     // (the backup may still be the member's second name). A name that is
     // there but fails the check raises "Cannot create file".
     void DeleteLeftovers(TPatience& patience) const {
-        const wchar_t* folder = folder_.c_str();
         const auto deleted = [&](const platform::WideText& name, const wchar_t* secondName) {
-            return patience.Retry([&] { return platform::DeleteCheckedFile(folder, name.c_str(), secondName); });
+            return patience.Retry([&] { return platform::DeleteCheckedFile(folder_, name.c_str(), secondName); });
         };
         if (!deleted(stagingName_, nullptr) && GetLastError() == platform::NotTheCheckedFile) throw CannotCreate(target_);
         if (!deleted(backupName_, memberName_.c_str()) && GetLastError() == platform::NotTheCheckedFile)
@@ -117,7 +116,7 @@ public:
     // Creates the staging file as a new file, takes the disk space for size
     // bytes, then copies them from the reader.
     void Write(TStream& reader, std::size_t size, std::vector<unsigned char>& buffer) {
-        staging_ = platform::CreateCheckedFile(folder_.c_str(), stagingName_.c_str(),
+        staging_ = platform::CreateCheckedFile(folder_, stagingName_.c_str(),
                                                GENERIC_READ | GENERIC_WRITE | DELETE, 0);
         if (!staging_.Valid()) throw CannotCreate(target_);
         file_ = std::make_unique<TFileStream>(staging_.Get());
@@ -145,7 +144,7 @@ public:
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
         const bool openable = patience.Retry([this] {
-            return platform::OpenCheckedFile(folder_.c_str(), memberName_.c_str(), GENERIC_WRITE | DELETE, 0).Valid();
+            return platform::OpenCheckedFile(folder_, memberName_.c_str(), GENERIC_WRITE | DELETE, 0).Valid();
         });
         if (!openable) throw CannotCreate(target_);
     }
@@ -174,7 +173,7 @@ public:
     // member's name keeps the new file.
     void PutBack(TPatience& patience) {
         if (!kept_) {
-            patience.Retry([this] { return platform::DeleteCheckedFile(folder_.c_str(), memberName_.c_str()); });
+            patience.Retry([this] { return platform::DeleteCheckedFile(folder_, memberName_.c_str()); });
         } else if (patience.Retry([this] { return MoveOver(backupName_, memberName_.c_str()); })) {
             kept_ = false;
         }
@@ -186,10 +185,10 @@ public:
         file_.reset();
         staging_ = platform::KernelHandle();
         if (!placed_)
-            patience.Retry([this] { return platform::DeleteCheckedFile(folder_.c_str(), stagingName_.c_str()); });
+            patience.Retry([this] { return platform::DeleteCheckedFile(folder_, stagingName_.c_str()); });
         if (kept_)
             patience.Retry([this] {
-                return platform::DeleteCheckedFile(folder_.c_str(), backupName_.c_str(), memberName_.c_str());
+                return platform::DeleteCheckedFile(folder_, backupName_.c_str(), memberName_.c_str());
             });
     }
 
@@ -199,12 +198,13 @@ private:
     // reader that shares it for deleting does not hold the move up.
     bool MoveOver(const platform::WideText& from, const wchar_t* secondName) const {
         const platform::KernelHandle file = platform::OpenCheckedFile(
-            folder_.c_str(), from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, secondName);
-        return file.Valid() && platform::MoveOpenFile(file.Get(), folder_.c_str(), memberName_.c_str());
+            folder_, from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, secondName);
+        return file.Valid() && platform::MoveOpenFile(file.Get(), folder_, memberName_.c_str());
     }
 
     std::string target_;
-    platform::WideText folder_, memberName_, stagingName_, backupName_, targetPath_, backupPath_;
+    platform::CheckedFolder folder_;
+    platform::WideText memberName_, stagingName_, backupName_, targetPath_, backupPath_;
     platform::KernelHandle staging_;
     std::unique_ptr<TFileStream> file_;
     bool kept_ = false, placed_ = false;

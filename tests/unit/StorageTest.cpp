@@ -689,11 +689,15 @@ DWORD WINAPI FinalPathOfPlanted(HANDLE file, LPWSTR path, DWORD room, DWORD flag
 }
 
 // A link to a file as Windows shows it, opened as itself: a reparse point.
-BOOL WINAPI ReparsePointPlanted(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
-    if (!::GetFileInformationByHandle(file, information)) return FALSE;
+BOOL WINAPI ReparsePointPlanted(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    if (!::GetFileInformationByHandleEx(file, kind, information, size)) return FALSE;
     wchar_t path[2 * MAX_PATH] = {};
     ::GetFinalPathNameByHandleW(file, path, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
-    if (planted == Planting::FileLinkOnWindows && NamesThePlanted(path)) information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (kind == FileAttributeTagInfo && planted == Planting::FileLinkOnWindows && NamesThePlanted(path)) {
+        auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information);
+        tag->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        tag->ReparseTag = IO_REPARSE_TAG_SYMLINK;
+    }
     return TRUE;
 }
 
@@ -741,8 +745,8 @@ TEST(ExtractSetupFiles, RefusesEveryPlantedNameAndTouchesNothing) {
     FakePayloadResource resource(Compress(ValidRecords()));
     platform::ScopedOverride<decltype(&::GetFinalPathNameByHandleW)> finalPath(
         &platform::Services::GetFinalPathNameByHandleW, FinalPathOfPlanted);
-    platform::ScopedOverride<decltype(&::GetFileInformationByHandle)> information(
-        &platform::Services::GetFileInformationByHandle, ReparsePointPlanted);
+    platform::ScopedOverride<decltype(&::GetFileInformationByHandleEx)> information(
+        &platform::Services::GetFileInformationByHandleEx, ReparsePointPlanted);
     for (const auto& planting : plantings) {
         for (const auto& role : roles) {
             for (int i = 0; i < 3; ++i) {
@@ -803,11 +807,11 @@ TEST(CheckedFiles, OpenOnlyThePlainFileOfTheFolderWithItsOwnNames) {
         {L"second", L"member", platform::NotTheCheckedFile},
         {L"folder", nullptr, platform::NotTheCheckedFile},
     };
-    const platform::WideText path = platform::Wide(folder.Path());
+    const platform::CheckedFolder checked(platform::Wide(folder.Path()));
     for (const auto& c : cases) {
         SetLastError(ERROR_SUCCESS);
         const platform::KernelHandle file =
-            platform::OpenCheckedFile(path.c_str(), c.name, GENERIC_READ, FILE_SHARE_READ, c.secondName);
+            platform::OpenCheckedFile(checked, c.name, GENERIC_READ, FILE_SHARE_READ, c.secondName);
         const DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
         EXPECT_EQ(error, c.error) << platform::Utf8(c.name) << " (" << (c.secondName ? "with" : "without")
                                   << " a second name)";
@@ -819,13 +823,13 @@ TEST(CheckedFiles, OpenOnlyThePlainFileOfTheFolderWithItsOwnNames) {
 // alone is replaced, and the handle follows the file to its new name.
 TEST(CheckedFiles, MoveTheOpenFileOverTheMembersName) {
     TempDir folder;
-    const platform::WideText path = platform::Wide(folder.Path());
+    const platform::CheckedFolder checked(platform::Wide(folder.Path()));
     WriteBytes(folder / "staged", "the staged bytes");
     WriteBytes(folder / "member", "the old member");
-    platform::KernelHandle staged = platform::OpenCheckedFile(path.c_str(), L"staged", DELETE, FILE_SHARE_READ);
+    platform::KernelHandle staged = platform::OpenCheckedFile(checked, L"staged", DELETE, FILE_SHARE_READ);
     ASSERT_TRUE(staged.Valid());
 
-    EXPECT_TRUE(platform::MoveOpenFile(staged.Get(), path.c_str(), L"member"));
+    EXPECT_TRUE(platform::MoveOpenFile(staged.Get(), checked, L"member"));
     wchar_t moved[2 * MAX_PATH] = {};
     GetFinalPathNameByHandleW(staged.Get(), moved, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
     staged = platform::KernelHandle();
