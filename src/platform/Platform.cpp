@@ -38,7 +38,6 @@ Services& services() {
         ::CreateProcessW,
         ::MessageBoxW,
         ::FormatMessageW,
-        ::GetFileInformationByHandle,
         ::RemoveDirectoryW,
         ::CreateToolhelp32Snapshot,
         ::Process32FirstW,
@@ -53,6 +52,10 @@ Services& services() {
         ::GetWindowTextW,
         ::PostMessageW,
         ::MsgWaitForMultipleObjects,
+        ::GetFileInformationByHandle,
+        ::GetFileInformationByHandleEx,
+        ::GetFinalPathNameByHandleW,
+        ::SetFileInformationByHandle,
     };
     return current;
 }

@@ -62,9 +62,8 @@ struct Services {
     decltype(&::MessageBoxW) MessageBoxW;
     decltype(&::FormatMessageW) FormatMessageW;
 
-    // A folder's identity on the disk, and taking away an earlier
-    // installation when the product moves to another folder
-    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    // Taking away an earlier installation when the product moves to another
+    // folder
     decltype(&::RemoveDirectoryW) RemoveDirectoryW;
     // Running programs: which hold files (RunningPrograms.h), their windows,
     // asking them to close and waiting for them
@@ -81,6 +80,13 @@ struct Services {
     decltype(&::GetWindowTextW) GetWindowTextW;
     decltype(&::PostMessageW) PostMessageW;
     decltype(&::MsgWaitForMultipleObjects) MsgWaitForMultipleObjects;
+    // Checked files and folders: what an open file or folder is (its
+    // identity on the disk too: Folders.h), and its deletion and move through
+    // the open handle (CheckedFiles.h)
+    decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+    decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
+    decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
+    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
 };
 
 // The services in force: the real Win32 ones unless a test has replaced some.

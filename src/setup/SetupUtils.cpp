@@ -1,5 +1,7 @@
 #include "SetupUtils.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 
 #include "platform/Platform.h"
@@ -9,6 +11,44 @@
 using namespace vcl;
 
 namespace {
+
+// The permissions of the system's program folders, for the destination folder
+// that the install makes: full control for SYSTEM and the Administrators,
+// reading and running for the Users, inherited by every file and folder
+// inside, none inherited from the parent (whose permissions, under a drive's
+// root, let every user change what is inside).
+constexpr wchar_t ProgramFolderSddl[] = L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+// A security descriptor made from its text, freed when the owner goes; null
+// when the text was refused.
+class TSecurityDescriptor {
+public:
+    explicit TSecurityDescriptor(const wchar_t* sddl) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr))
+            descriptor_ = nullptr;
+    }
+    ~TSecurityDescriptor() { LocalFree(descriptor_); }
+    TSecurityDescriptor(const TSecurityDescriptor&) = delete;
+    TSecurityDescriptor& operator=(const TSecurityDescriptor&) = delete;
+    PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+void CreateFolder(const std::string& path, SECURITY_ATTRIBUTES* security) {
+    if (!platform::services().CreateDirectoryW(platform::Wide(path).c_str(), security))
+        throw Exception("Invalid directory");
+}
+
+// Creates the folder with the program folders' permissions from the start, so
+// that no other user can reach it in between.
+void CreateProgramFolder(const std::string& path) {
+    const TSecurityDescriptor programFolder(ProgramFolderSddl);
+    if (!programFolder.Get()) throw Exception("Invalid directory");
+    SECURITY_ATTRIBUTES security = {sizeof security, programFolder.Get(), FALSE};
+    CreateFolder(path, &security);
+}
 
 bool DirectoryExists(const std::string& path) {
     DWORD attributes = platform::services().GetFileAttributesW(platform::Wide(path).c_str());
@@ -79,8 +119,12 @@ void CreateDirPath(const std::string& path) {
     for (int i = 1; i < components->Count(); ++i) {
         current += "\\" + (*components)[i];
         if (DirectoryExists(current)) continue;
-        if (!platform::services().CreateDirectoryW(platform::Wide(current).c_str(), nullptr))
-            throw Exception("Invalid directory");
+        // The destination itself; the parents made on the way keep what they
+        // inherit.
+        if (i == components->Count() - 1)
+            CreateProgramFolder(current);
+        else
+            CreateFolder(current, nullptr);
     }
 }
 

@@ -17,7 +17,9 @@ std::unique_ptr<vcl::TStringList> SplitPath(const std::string& path);
 // component at least, untested).
 std::string GetExistingDir(const std::string& path);
 
-// Creates every missing directory along a path, from its second component on.
+// Creates every missing directory along a path, from its second component on;
+// the last, when made, with the permissions of the system's program folders
+// (none inherited from its parent).
 void CreateDirPath(const std::string& path);
 
 // Whether a path is full: "C:\..." or "\\server\share\...", which neither the

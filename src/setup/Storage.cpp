@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Product.h"
+#include "platform/CheckedFiles.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/ZLib.h"
@@ -89,44 +90,47 @@ EFCreateError CannotCreate(const std::string& path) {
     throw CannotCreate(path);
 }
 
-BOOL MoveOver(const platform::WideText& from, const platform::WideText& to) {
-    return platform::services().MoveFileExW(from.c_str(), to.c_str(),
-                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-BOOL Delete(const platform::WideText& path) { return platform::services().DeleteFileW(path.c_str()); }
-
 // One member on its way into the destination folder: written whole under its
 // staging name beside the member's own, then moved over the member's name in
 // one step, the member's old file kept under its backup name until every
-// member is placed, so that it can be put back.
+// member is placed, so that it can be put back. Each file is acted on only
+// once checked to be the plain file of the folder that its name says
+// (platform/CheckedFiles.h): a name planted as a link, or as a second name of
+// another file, is left untouched and the member refused.
 class TStagedMember {
 public:
     TStagedMember(const std::string& destDir, int index)
         : target_(destDir + "\\" + SetupFiles[index]),
-          staging_(destDir + "\\" + StagingFiles[index]),
+          folder_(platform::Wide(destDir)),
+          memberName_(platform::Wide(SetupFiles[index])),
+          stagingName_(platform::Wide(StagingFiles[index])),
+          backupName_(platform::Wide(BackupFiles[index])),
           targetPath_(platform::Wide(target_)),
-          stagingPath_(platform::Wide(staging_)),
           backupPath_(platform::Wide(destDir + "\\" + BackupFiles[index])) {}
     TStagedMember(const TStagedMember&) = delete;
     TStagedMember& operator=(const TStagedMember&) = delete;
 
     const std::string& Target() const { return target_; }
 
-    // Deletes the backup that a killed earlier run left. (Its staging file is
-    // written anew, or deleted at the end.)
-    void DeleteOldBackup(TPatience& patience) const {
-        patience.Retry([this] { return Delete(backupPath_) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    // Deletes the staging file and the backup that a killed earlier run left
+    // (the backup may still be the member's second name). A name that is
+    // there but fails the check raises "Cannot create file".
+    void DeleteLeftovers(TPatience& patience) const {
+        const auto deleted = [&](const platform::WideText& name, const wchar_t* secondName) {
+            return patience.Retry([&] { return platform::DeleteCheckedFile(folder_, name.c_str(), secondName); });
+        };
+        if (!deleted(stagingName_, nullptr) && GetLastError() == platform::NotTheCheckedFile) throw CannotCreate(target_);
+        if (!deleted(backupName_, memberName_.c_str()) && GetLastError() == platform::NotTheCheckedFile)
+            throw CannotCreate(target_);
     }
 
-    // Creates the staging file, takes the disk space for size bytes, then
-    // copies them from the reader.
+    // Creates the staging file as a new file, takes the disk space for size
+    // bytes, then copies them from the reader.
     void Write(TStream& reader, std::size_t size, std::vector<unsigned char>& buffer) {
-        try {
-            file_ = std::make_unique<TFileStream>(staging_, fmCreate);
-        } catch (const EFCreateError&) {
-            throw CannotCreate(target_);
-        }
+        staging_ = platform::CreateCheckedFile(folder_, stagingName_.c_str(),
+                                               GENERIC_READ | GENERIC_WRITE | DELETE, 0);
+        if (!staging_.Valid()) throw CannotCreate(target_);
+        file_ = std::make_unique<TFileStream>(staging_.Get());
         file_->SetSize(size);
         while (size > 0) {
             std::size_t piece = std::min(size, buffer.size());
@@ -140,23 +144,20 @@ public:
     void Close() {
         file_->FlushBuffers();
         file_.reset();
+        staging_ = platform::KernelHandle();
     }
 
     // Raises "Cannot create file" when an existing member cannot be replaced:
-    // read-only, or in use or denied beyond the patience's time.
+    // read-only, not the plain file of the folder, or in use or denied beyond
+    // the patience's time.
     void CheckReplaceable(TPatience& patience) const {
-        const platform::Services& os = platform::services();
-        const DWORD attributes = os.GetFileAttributesW(targetPath_.c_str());
+        const DWORD attributes = platform::services().GetFileAttributesW(targetPath_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
-        HANDLE member = INVALID_HANDLE_VALUE;
-        const bool openable = patience.Retry([&member, &os, this] {
-            member = os.CreateFileW(targetPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-            return member != INVALID_HANDLE_VALUE;
+        const bool openable = patience.Retry([this] {
+            return platform::OpenCheckedFile(folder_, memberName_.c_str(), GENERIC_WRITE | DELETE, 0).Valid();
         });
         if (!openable) ThrowRefusedMember(target_);
-        os.CloseHandle(member);
     }
 
     // Keeps the existing member under the backup name: as a second name of
@@ -171,10 +172,10 @@ public:
         if (!kept_ && GetLastError() != ERROR_FILE_NOT_FOUND) throw CannotCreate(target_);
     }
 
-    // Moves the complete staging file over the member's name; false when
-    // refused for good.
+    // Moves the complete staging file over the member's name, checked again
+    // and moved by the handle the check opened; false when refused for good.
     bool Place(TPatience& patience) {
-        placed_ = patience.Retry([this] { return MoveOver(stagingPath_, targetPath_); });
+        placed_ = patience.Retry([this] { return MoveOver(stagingName_, nullptr); });
         return placed_;
     }
 
@@ -183,8 +184,8 @@ public:
     // member's name keeps the new file.
     void PutBack(TPatience& patience) {
         if (!kept_) {
-            patience.Retry([this] { return Delete(targetPath_); });
-        } else if (patience.Retry([this] { return MoveOver(backupPath_, targetPath_); })) {
+            patience.Retry([this] { return platform::DeleteCheckedFile(folder_, memberName_.c_str()); });
+        } else if (patience.Retry([this] { return MoveOver(backupName_, memberName_.c_str()); })) {
             kept_ = false;
         }
     }
@@ -193,26 +194,41 @@ public:
     // backup.
     void Clean(TPatience& patience) {
         file_.reset();
-        if (!placed_) patience.Retry([this] { return Delete(stagingPath_); });
-        if (kept_) patience.Retry([this] { return Delete(backupPath_); });
+        staging_ = platform::KernelHandle();
+        if (!placed_)
+            patience.Retry([this] { return platform::DeleteCheckedFile(folder_, stagingName_.c_str()); });
+        if (kept_)
+            patience.Retry([this] {
+                return platform::DeleteCheckedFile(folder_, backupName_.c_str(), memberName_.c_str());
+            });
     }
 
 private:
-    std::string target_, staging_;
-    platform::WideText targetPath_, stagingPath_, backupPath_;
+    // Moves the file of the folder named from (a second name secondName
+    // admitted) over the member's name, by the handle that checked it; a
+    // reader that shares it for deleting does not hold the move up.
+    bool MoveOver(const platform::WideText& from, const wchar_t* secondName) const {
+        const platform::KernelHandle file = platform::OpenCheckedFile(
+            folder_, from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, secondName);
+        return file.Valid() && platform::MoveOpenFile(file.Get(), folder_, memberName_.c_str());
+    }
+
+    std::string target_;
+    platform::CheckedFolder folder_;
+    platform::WideText memberName_, stagingName_, backupName_, targetPath_, backupPath_;
+    platform::KernelHandle staging_;
     std::unique_ptr<TFileStream> file_;
     bool kept_ = false, placed_ = false;
 };
 
-// The three members on their way in. The backups of a killed earlier run are
-// deleted first; the staging files not placed, a killed run's among them, and
-// the backups are deleted when the object goes, whichever way the extraction
-// ends.
+// The three members on their way in. The staging files and backups of a
+// killed earlier run are deleted first; the staging files not placed and the
+// backups are deleted when the object goes, whichever way the extraction ends.
 class TStagedMembers {
 public:
     explicit TStagedMembers(const std::string& destDir) : members_{{destDir, 0}, {destDir, 1}, {destDir, 2}} {
         TPatience clearing(ClearingPatience);
-        for (const TStagedMember& member : members_) member.DeleteOldBackup(clearing);
+        for (const TStagedMember& member : members_) member.DeleteLeftovers(clearing);
     }
     ~TStagedMembers() {
         for (TStagedMember& member : members_) member.Clean(cleaning_);
@@ -252,10 +268,17 @@ private:
 // The refusals that say there is nothing to remove.
 bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// Deletes a file; true also when there was none.
-bool DeleteIfPresent(const std::string& path, TPatience& patience) {
-    const platform::WideText file = platform::Wide(path);
-    return patience.Retry([&file] { return Delete(file) || IsAbsent(GetLastError()); });
+// Deletes a file of the folder once it is checked to be that plain file (a
+// second name admitted where the installer makes one: a member and its
+// backup); true also when there was none. A name that is something else (a
+// link, a folder) is left untouched.
+bool DeleteIfPresent(const platform::CheckedFolder& folder, const char* name, const char* secondName,
+                     TPatience& patience) {
+    const platform::WideText file = platform::Wide(name);
+    const platform::WideText second = platform::Wide(secondName ? secondName : "");
+    return patience.Retry([&] {
+        return platform::DeleteCheckedFile(folder, file.c_str(), secondName ? second.c_str() : nullptr);
+    });
 }
 
 // Removes a folder when it is empty; true also when it holds something else,
@@ -271,10 +294,13 @@ bool RemoveIfEmpty(const std::string& path) {
 std::vector<std::string> RemoveInstalledFiles(const std::string& Folder) {
     std::vector<std::string> stayed;
     TPatience removing(RemovingPatience);
+    const platform::CheckedFolder folder(platform::Wide(Folder));
     for (const char* const* names : {SetupFiles, StagingFiles, BackupFiles})
         for (int i = 0; i < 3; ++i) {
-            const std::string path = Folder + "\\" + names[i];
-            if (!DeleteIfPresent(path, removing)) stayed.push_back(path);
+            const char* const secondName =
+                names == SetupFiles ? BackupFiles[i] : names == BackupFiles ? SetupFiles[i] : nullptr;
+            if (!DeleteIfPresent(folder, names[i], secondName, removing))
+                stayed.push_back(Folder + "\\" + names[i]);
         }
     if (stayed.empty() && !RemoveIfEmpty(Folder)) stayed.push_back(Folder);
     return stayed;

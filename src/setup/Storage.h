@@ -39,8 +39,12 @@ public:
 // members as they were (only a member whose putting back was refused too
 // stays new, whole); a member that another program holds at a check is
 // raised as EFileInUse. The staging and backup files are deleted on every way
-// out, as are those that a killed earlier run left (its backups before
-// anything is written). Returns the members' sizes added up, in bytes.
+// out, as are those that a killed earlier run left (before anything is
+// written). Every file is written, moved or deleted only once checked to be
+// the plain file of DestDir that its name says (platform/CheckedFiles.h); a
+// staging, backup or member name that is something else (a link, a folder, a
+// second name of another file) is left untouched and raises "Cannot create
+// file" naming the member. Returns the members' sizes added up, in bytes.
 std::uint64_t ExtractSetupFiles(const std::string& DestDir);
 
 // Removes the product's installation from Folder (no trailing separator),

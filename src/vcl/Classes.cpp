@@ -39,7 +39,9 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode) {
         throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
 }
 
-TFileStream::~TFileStream() { platform::services().CloseHandle(handle_); }
+TFileStream::~TFileStream() {
+    if (owned_) platform::services().CloseHandle(handle_);
+}
 
 // The system transfers at most 4 GiB - 1 bytes per call.
 constexpr std::size_t MaxTransfer = 0xFFFFFFFFu;

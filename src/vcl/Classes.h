@@ -59,9 +59,12 @@ enum TFileMode { fmCreate };
 // A file on disk. In create mode the file is created, or an existing one cut
 // to length 0, open for reading and writing and shared with nobody until the
 // stream goes; when that is refused, EFCreateError "Cannot create file %s".
+// Over a handle, the stream writes to a file that the caller opened (for
+// writing) and keeps: the stream does not close it.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, TFileMode mode);
+    explicit TFileStream(HANDLE file) : handle_(file), owned_(false) {}
     ~TFileStream() override;
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
@@ -75,6 +78,7 @@ public:
 
 private:
     HANDLE handle_;
+    bool owned_ = true;
 };
 
 // An unsorted list of strings; indexing outside the list raises

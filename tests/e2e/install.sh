@@ -9,6 +9,8 @@ start_menu=$(shell_folder "Start Menu")
 desktop=$(shell_folder Desktop)
 proposal="C:\\Program Files\\$product_name"
 main_exe=${member_names[0]}
+contains() { [[ $1 == *"$2"* ]] || { echo "  '$1' lacks '$2'"; return 1; }; }
+lacks() { [[ $1 != *"$2"* ]] || { echo "  '$1' holds '$2'"; return 1; }; }
 
 reset_product
 expect_install_with_enter
@@ -37,8 +39,93 @@ wait_for_window Setup
 accept_report
 expect_installed_files "$(unix_path "$other_dir")"
 expect_recorded "$other_dir"
+# The folder that the install made admits no other user. Wine keeps of its
+# permissions what the Unix mode can hold: the owner's and SYSTEM's full
+# control, and no entry for everyone, which the parent made on the way has.
+made_permissions=$(wt dacl "$other_dir")
+echo "  the made folder's permissions: $made_permissions ($(stat -c %A "$(unix_path "$other_dir")"))"
+expect "the made folder grants everyone nothing" lacks "$made_permissions" ';;;WD)'
+expect "the made folder grants SYSTEM full control" contains "$made_permissions" '(A;OICI;FA;;;SY)'
+expect "the parent made on the way keeps what it inherits" contains "$(wt dacl 'C:\Apps')" ';;;WD)'
+expect "other Unix users have no access to the made folder" equals \
+  "$(stat -c %A "$(unix_path "$other_dir")" | cut -c8-10)" "---"
 close_product
 rm -rf "$(unix_path 'C:\Apps')"
+
+# --- Names of the install planted as links to files and folders outside the
+# installation folder, before a first install and before a reinstall: the
+# install refuses, naming the member, and every file outside is unchanged and
+# still there; links that lead nowhere under the members' names are replaced
+# by the members.
+outside=$(unix_path 'C:\Outside')
+make_outside() {
+  rm -rf "$outside"
+  mkdir -p "$outside/folder"
+  for i in 0 1 2; do printf 'a file outside, %s\n' "$i" >"$outside/file$i"; done
+  echo "a file in a folder outside" >"$outside/folder/inside"
+}
+outside_sums() { (cd "$outside" && sha256sum file0 file1 file2 folder/inside 2>&1); }
+# plant_links KIND NAME...: each name in the installation folder, a symbolic
+# link to a file (KIND file) or folder (KIND folder) outside.
+plant_links() {
+  local kind=$1 i=0 name
+  shift
+  for name; do
+    if [ "$kind" == file ]; then ln -sfn "$outside/file$((i++ % 3))" "$install_dir/$name"
+    else ln -sfn "$outside/folder" "$install_dir/$name"; fi
+  done
+}
+# expect_refused_by_links WHY: the install refuses, naming the main program,
+# and leaves everything outside as it was.
+expect_refused_by_links() {
+  local sums
+  sums=$(outside_sums)
+  start_setup
+  press Return
+  expect "$1: the main program is named" wait_until window_shows Setup "Cannot create file $proposal\\$main_exe."
+  press Return
+  expect "$1: the window stays open" wait_for_window "$setup_title"
+  stop_setup
+  expect "$1: every file outside is unchanged and still there" equals "$(outside_sums)" "$sums"
+}
+staging=("${staging_prefix}0.tmp" "${staging_prefix}1.tmp" "${staging_prefix}2.tmp")
+backup=("${staging_prefix}0.bak" "${staging_prefix}1.bak" "${staging_prefix}2.bak")
+member=("${member_names[@]}")
+for kind in file folder; do
+  for planted in staging backup member; do
+    declare -n names=$planted
+    reset_product
+    make_outside
+    mkdir -p "$install_dir"
+    plant_links "$kind" "${names[@]}"
+    expect_refused_by_links "links to a $kind as the $planted names, first install"
+    expect "the registry is untouched" no_reg_key "$product_key"
+    reset_product
+    start_setup
+    press Return
+    wait_for_window Setup
+    accept_report
+    close_product
+    plant_links "$kind" "${names[@]}"
+    expect_refused_by_links "links to a $kind as the $planted names, reinstall"
+    [ "$planted" == member ] || expect_installed_files "$install_dir"
+  done
+  unset -n names
+done
+reset_product
+make_outside
+mkdir -p "$install_dir"
+for name in "${member_names[@]}"; do ln -s "$outside/missing" "$install_dir/$name"; done
+sums=$(outside_sums)
+start_setup
+press Return
+wait_for_window Setup
+accept_report
+expect_installed_files "$install_dir"
+expect "links that lead nowhere: nothing is made outside" absent "$outside/missing"
+expect "links that lead nowhere: every file outside is unchanged" equals "$(outside_sums)" "$sums"
+close_product
+rm -rf "$outside"
 
 # --- Every box unticked with the keyboard: no shortcut, no launch.
 # Whether the setup window shows its boxes, none of them ticked.

@@ -68,10 +68,14 @@
 //                                loads LIBRARY and shows a window titled
 //                                TITLE that refuses every request to close,
 //                                as a program busy or with unsaved work may
+//   dacl PATH                    the permissions of a file or folder, as
+//                                security descriptor text (SDDL)
 //   payload PROGRAM STREAM COPY  copies a program that carries a payload, with
 //                                the bytes of the file STREAM as its payload
 //                                resource instead
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -762,6 +766,22 @@ int SpecialFolder(const Args& args) {
     return 0;
 }
 
+int Permissions(const Args& args) {
+    if (args.size() != 1) return Fail("dacl: PATH expected");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    LPWSTR text = nullptr;
+    const bool read =
+        GetNamedSecurityInfoW(Wide(args[0]).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &descriptor) == ERROR_SUCCESS &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr);
+    if (read) Print(Utf8(text));
+    LocalFree(text);
+    LocalFree(descriptor);
+    return read ? 0 : Fail("dacl: cannot read " + args[0]);
+}
+
 // ---------------------------------------------------------------- requests
 
 int Answer(const std::string& request, const Args& args) {
@@ -786,6 +806,7 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "scan") return Scan(args);
     if (request == "payload") return ReplacePayload(args);
     if (request == "stubborn") return Stubborn(args);
+    if (request == "dacl") return Permissions(args);
     return WindowRequest(request, args);
 }
 

@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/Folders.h"
+#include "platform/Platform.h"
+
+#include <sddl.h>
 #include "setup/SetupUtils.h"
 #include "vcl/SysUtils.h"
 
@@ -18,6 +23,37 @@ std::vector<std::string> Components(const std::string& path) {
     std::vector<std::string> result;
     for (int i = 0; i < list->Count(); ++i) result.push_back((*list)[i]);
     return result;
+}
+
+// The folders made, in order, each with the permissions given at its
+// creation as text ("" for none given: inherited from the parent).
+std::vector<std::pair<std::string, std::string>> madeFolders;
+
+std::string PermissionsText(PSECURITY_DESCRIPTOR descriptor) {
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              &text, nullptr))
+        return "(unreadable)";
+    const std::string permissions = platform::Utf8(text);
+    LocalFree(text);
+    return permissions;
+}
+
+BOOL WINAPI RecordingCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
+    const bool given = security && security->lpSecurityDescriptor;
+    madeFolders.emplace_back(platform::Utf8(path), given ? PermissionsText(security->lpSecurityDescriptor) : "");
+    return ::CreateDirectoryW(path, security);
+}
+
+// The text of the program folders' permissions as the system writes it back.
+std::string ProgramFolderPermissions() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &descriptor, nullptr))
+        return "(not converted)";
+    const std::string permissions = PermissionsText(descriptor);
+    LocalFree(descriptor);
+    return permissions;
 }
 
 }  // namespace
@@ -103,6 +139,34 @@ TEST(CreateDirPath, CreatesEveryMissingDirectoryInOrder) {
 // Names in any script; the length limit counts UTF-16 units, not bytes: this
 // path is longer than 260 bytes in UTF-8. (Each name stays within the 255
 // bytes that a Unix file name may have under Wine.)
+// The destination folder, when made, admits no other user: the program
+// folders' permissions, protected from the parent's. Its parents made on the
+// way, and a folder that exists (a user's own), keep theirs.
+TEST(CreateDirPath, GivesTheProgramFoldersPermissionsToTheDestinationItMakesAlone) {
+    using Made = std::vector<std::pair<std::string, std::string>>;
+    TempDir temp;
+    ASSERT_TRUE(MakeDirectory(temp / "Existing"));
+    const std::string program = ProgramFolderPermissions();
+    ASSERT_EQ(program.rfind("D:PAI(", 0), 0u) << program;
+    const struct {
+        std::string path;
+        Made made;
+    } cases[] = {
+        {temp / "Existing\\Parent\\App", {{temp / "Existing\\Parent", ""}, {temp / "Existing\\Parent\\App", program}}},
+        {temp / "Existing\\Parent\\App\\", {}},
+        {temp / "Existing", {}},
+        {temp / "Existing\\Other\\", {{temp / "Existing\\Other", program}}},
+    };
+    platform::ScopedOverride<decltype(&::CreateDirectoryW)> record(&platform::Services::CreateDirectoryW,
+                                                                   RecordingCreateDirectory);
+    for (const auto& c : cases) {
+        madeFolders.clear();
+        CreateDirPath(c.path);
+        EXPECT_EQ(madeFolders, c.made) << c.path;
+        EXPECT_TRUE(DirExists(c.path)) << c.path;
+    }
+}
+
 TEST(CreateDirPath, CreatesFoldersNamedInAnyScript) {
     TempDir temp;
     std::string path = temp / "Zürich\\山田のアプリ";

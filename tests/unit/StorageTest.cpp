@@ -14,6 +14,7 @@
 #include "PayloadSupport.h"
 #include "Product.h"
 #include "TestSupport.h"
+#include "platform/CheckedFiles.h"
 #include "platform/Handles.h"
 #include "setup/Main.h"
 #include "setup/Storage.h"
@@ -456,11 +457,13 @@ bool Refuses(const std::string& operation, LPCWSTR path) {
     return true;
 }
 
-BOOL WINAPI RefusingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    return !Refuses("move", from) && ::MoveFileExW(from, to, flags);
+// Moves and deletes act on open files: by the name the file has when asked.
+BOOL WINAPI RefusingMoveOrDelete(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    wchar_t path[2 * MAX_PATH] = {};
+    ::GetFinalPathNameByHandleW(file, path, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
+    const char* operation = kind == FileRenameInfo ? "move" : kind == FileDispositionInfo ? "delete" : "set";
+    return !Refuses(operation, path) && ::SetFileInformationByHandle(file, kind, information, size);
 }
-
-BOOL WINAPI RefusingDelete(LPCWSTR path) { return !Refuses("delete", path) && ::DeleteFileW(path); }
 
 BOOL WINAPI RefusingLink(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
     return !Refuses("link", existing) && ::CreateHardLinkW(link, existing, security);
@@ -548,8 +551,8 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
          {{MoveOf(2), held}, {std::string("delete ") + StagingFiles[2], {2, ERROR_SHARING_VIOLATION}}}, 2, {},
          std::string("delete ") + StagingFiles[2], 3},
         {"the main program's backup held once when deleted after the install", None,
-         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION, 1}}}, None, {0, 1, 2},
-         std::string("delete ") + BackupFiles[0], 3},
+         {{std::string("delete ") + BackupFiles[0], {1, ERROR_SHARING_VIOLATION}}}, None, {0, 1, 2},
+         std::string("delete ") + BackupFiles[0], 2},
     };
     for (const auto& c : cases) {
         Destination dest(c.missing);
@@ -560,9 +563,8 @@ TEST(ExtractSetupFiles, TheFinalStepReplacesEveryMemberOrNone) {
             c.named == None ? Success : Raised{"EFCreateError", "Cannot create file " + dest.File(c.named)};
         const ULONGLONG started = GetTickCount64();
         {
-            platform::ScopedOverride<decltype(&::MoveFileExW)> move(&platform::Services::MoveFileExW, RefusingMove);
-            platform::ScopedOverride<decltype(&::DeleteFileW)> erase(&platform::Services::DeleteFileW,
-                                                                     RefusingDelete);
+            platform::ScopedOverride<decltype(&::SetFileInformationByHandle)> moveOrDelete(
+                &platform::Services::SetFileInformationByHandle, RefusingMoveOrDelete);
             platform::ScopedOverride<decltype(&::CreateHardLinkW)> link(&platform::Services::CreateHardLinkW,
                                                                         RefusingLink);
             platform::ScopedOverride<decltype(&::CopyFileW)> copy(&platform::Services::CopyFileW, RefusingCopy);
@@ -604,7 +606,8 @@ TEST(ExtractSetupFiles, ClearsTheFilesOfAKilledRun) {
                                     platform::Wide(dest.File(1)).c_str(), nullptr));
         FakePayloadResource resource(c.payload);
         refusals = c.refused;
-        platform::ScopedOverride<decltype(&::DeleteFileW)> erase(&platform::Services::DeleteFileW, RefusingDelete);
+        platform::ScopedOverride<decltype(&::SetFileInformationByHandle)> erase(
+            &platform::Services::SetFileInformationByHandle, RefusingMoveOrDelete);
 
         EXPECT_EQ(Extract(dest.Path()), c.outcome) << c.why;
         ExpectContents(dest, expected, c.why);
@@ -654,4 +657,183 @@ TEST(ExtractSetupFiles, DamagedPayloadsFailCleanly) {
         payload[offset] = static_cast<char>(payload[offset] ^ (1 << random() % 8));
         expectClean(payload, "byte " + std::to_string(offset) + " changed");
     }
+}
+
+namespace {
+
+// What another user plants at a name of the install, leading to a file or
+// folder outside the destination.
+enum class Planting { FileLinkOnWindows, FileLinkOnWine, FolderLink, SecondName };
+
+// The name planted, what it is, and where it leads: the stand-ins below show
+// the plain file at that name as the system shows a link to a file.
+std::string plantedName, plantedTarget;
+Planting planted;
+
+bool NamesThePlanted(const wchar_t* path) {
+    const std::string file = platform::Utf8(path);
+    return !plantedName.empty() && file.size() > plantedName.size() &&
+           file.compare(file.size() - plantedName.size() - 1, std::string::npos, "\\" + plantedName) == 0;
+}
+
+// A link to a file as Wine shows it: a plain file, whose final path is the
+// target's.
+DWORD WINAPI FinalPathOfPlanted(HANDLE file, LPWSTR path, DWORD room, DWORD flags) {
+    const DWORD length = ::GetFinalPathNameByHandleW(file, path, room, flags);
+    if (length == 0 || length >= room || planted != Planting::FileLinkOnWine || !NamesThePlanted(path))
+        return length;
+    const platform::WideText target = platform::Wide("\\\\?\\" + plantedTarget);
+    if (target.size() >= room) return static_cast<DWORD>(target.size() + 1);
+    lstrcpyW(path, target.c_str());
+    return static_cast<DWORD>(target.size());
+}
+
+// A link to a file as Windows shows it, opened as itself: a reparse point.
+BOOL WINAPI ReparsePointPlanted(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    if (!::GetFileInformationByHandleEx(file, kind, information, size)) return FALSE;
+    wchar_t path[2 * MAX_PATH] = {};
+    ::GetFinalPathNameByHandleW(file, path, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
+    if (kind == FileAttributeTagInfo && planted == Planting::FileLinkOnWindows && NamesThePlanted(path)) {
+        auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(information);
+        tag->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        tag->ReparseTag = IO_REPARSE_TAG_SYMLINK;
+    }
+    return TRUE;
+}
+
+// Plants at a name; a second name is one of the outside file.
+void Plant(Planting kind, const std::string& at, const std::string& outside) {
+    switch (kind) {
+    case Planting::FolderLink:
+        // A folder at the name, reached as a link to one is.
+        ASSERT_TRUE(MakeDirectory(at));
+        WriteBytes(at + "\\inside.txt", "a file inside the folder behind the link");
+        break;
+    case Planting::SecondName:
+        ASSERT_TRUE(CreateHardLinkW(platform::Wide(at).c_str(), platform::Wide(outside).c_str(), nullptr));
+        break;
+    default:
+        WriteBytes(at, "the file standing for the link");
+    }
+}
+
+}  // namespace
+
+// Each name of the install (staging, backup, member) planted as a link to a
+// file (as Windows and as Wine show it), as a folder or a link to one, and as
+// a second name of a file outside the folder, for a first install and a
+// reinstall: the extraction refuses with the message naming the member, and
+// nothing is written, moved or deleted, in the folder or outside. Once the
+// name is gone, the next extraction installs.
+TEST(ExtractSetupFiles, RefusesEveryPlantedNameAndTouchesNothing) {
+    const struct {
+        const char* why;
+        Planting kind;
+    } plantings[] = {
+        {"a link to a file, as Windows shows it", Planting::FileLinkOnWindows},
+        {"a link to a file, as Wine shows it", Planting::FileLinkOnWine},
+        {"a folder", Planting::FolderLink},
+        {"a second name of a file outside", Planting::SecondName},
+    };
+    const struct {
+        const char* role;
+        const char* const* names;
+    } roles[] = {{"staging", StagingFiles}, {"backup", BackupFiles}, {"member", SetupFiles}};
+    TempDir outsideFolder;
+    const std::string outside = outsideFolder / "outside.txt", outsideBytes = "a file of another user";
+    WriteBytes(outside, outsideBytes);
+    FakePayloadResource resource(Compress(ValidRecords()));
+    platform::ScopedOverride<decltype(&::GetFinalPathNameByHandleW)> finalPath(
+        &platform::Services::GetFinalPathNameByHandleW, FinalPathOfPlanted);
+    platform::ScopedOverride<decltype(&::GetFileInformationByHandleEx)> information(
+        &platform::Services::GetFileInformationByHandleEx, ReparsePointPlanted);
+    for (const auto& planting : plantings) {
+        for (const auto& role : roles) {
+            for (int i = 0; i < 3; ++i) {
+                for (const bool reinstall : {false, true}) {
+                    const std::string why = std::string(planting.why) + " as the " + role.role + " name " +
+                                            role.names[i] + (reinstall ? ", reinstall" : ", first install");
+                    Destination dest(reinstall ? None : i);
+                    const std::string at = dest.Path() + "\\" + role.names[i];
+                    if (reinstall && role.names == SetupFiles) DeleteFileW(platform::Wide(at).c_str());
+                    Plant(planting.kind, at, outside);
+                    const FolderContents before = ContentsOf(dest.Path());
+                    plantedName = role.names[i];
+                    plantedTarget = outside;
+                    planted = planting.kind;
+
+                    EXPECT_EQ(Extract(dest.Path()), (Raised{"EFCreateError", "Cannot create file " + dest.File(i)}))
+                        << why;
+                    plantedName.clear();
+                    EXPECT_TRUE(ContentsOf(dest.Path()) == before) << why << ": " << Describe(ContentsOf(dest.Path()));
+                    EXPECT_EQ(ReadBytes(outside), outsideBytes) << why;
+                    if (planting.kind == Planting::FolderLink) {
+                        EXPECT_EQ(ReadBytes(at + "\\inside.txt"), "a file inside the folder behind the link") << why;
+                        RemoveTree(at);
+                    } else {
+                        DeleteFileW(platform::Wide(at).c_str());
+                    }
+                    EXPECT_EQ(Extract(dest.Path()), Success) << why << ", the name gone";
+                }
+            }
+        }
+    }
+}
+
+// What a checked open admits: the plain file of the folder with a single name,
+// or with the second name asked for when that is the same file.
+TEST(CheckedFiles, OpenOnlyThePlainFileOfTheFolderWithItsOwnNames) {
+    TempDir folder, elsewhere;
+    WriteBytes(folder / "plain", "a plain file");
+    WriteBytes(folder / "member", "a member");
+    ASSERT_TRUE(CreateHardLinkW(platform::Wide(folder / "backup").c_str(), platform::Wide(folder / "member").c_str(),
+                                nullptr));
+    WriteBytes(elsewhere / "outside", "a file elsewhere");
+    ASSERT_TRUE(CreateHardLinkW(platform::Wide(folder / "second").c_str(),
+                                platform::Wide(elsewhere / "outside").c_str(), nullptr));
+    ASSERT_TRUE(MakeDirectory(folder / "folder"));
+    const struct {
+        const wchar_t* name;
+        const wchar_t* secondName;
+        DWORD error;  // ERROR_SUCCESS: opened
+    } cases[] = {
+        {L"plain", nullptr, ERROR_SUCCESS},
+        {L"PLAIN", nullptr, ERROR_SUCCESS},
+        {L"missing", nullptr, ERROR_FILE_NOT_FOUND},
+        {L"member", nullptr, platform::NotTheCheckedFile},
+        {L"member", L"backup", ERROR_SUCCESS},
+        {L"backup", L"member", ERROR_SUCCESS},
+        {L"member", L"plain", platform::NotTheCheckedFile},
+        {L"second", L"member", platform::NotTheCheckedFile},
+        {L"folder", nullptr, platform::NotTheCheckedFile},
+    };
+    const platform::CheckedFolder checked(platform::Wide(folder.Path()));
+    for (const auto& c : cases) {
+        SetLastError(ERROR_SUCCESS);
+        const platform::KernelHandle file =
+            platform::OpenCheckedFile(checked, c.name, GENERIC_READ, FILE_SHARE_READ, c.secondName);
+        const DWORD error = file.Valid() ? ERROR_SUCCESS : GetLastError();
+        EXPECT_EQ(error, c.error) << platform::Utf8(c.name) << " (" << (c.secondName ? "with" : "without")
+                                  << " a second name)";
+    }
+    EXPECT_EQ(ReadBytes(elsewhere / "outside"), "a file elsewhere");
+}
+
+// A checked file is moved over another's name by its open handle: the name
+// alone is replaced, and the handle follows the file to its new name.
+TEST(CheckedFiles, MoveTheOpenFileOverTheMembersName) {
+    TempDir folder;
+    const platform::CheckedFolder checked(platform::Wide(folder.Path()));
+    WriteBytes(folder / "staged", "the staged bytes");
+    WriteBytes(folder / "member", "the old member");
+    platform::KernelHandle staged = platform::OpenCheckedFile(checked, L"staged", DELETE, FILE_SHARE_READ);
+    ASSERT_TRUE(staged.Valid());
+
+    EXPECT_TRUE(platform::MoveOpenFile(staged.Get(), checked, L"member"));
+    wchar_t moved[2 * MAX_PATH] = {};
+    GetFinalPathNameByHandleW(staged.Get(), moved, 2 * MAX_PATH, FILE_NAME_NORMALIZED);
+    staged = platform::KernelHandle();
+    EXPECT_EQ(platform::Utf8(moved).substr(platform::Utf8(moved).size() - 7), "\\member");
+    EXPECT_EQ(ReadBytes(folder / "member"), "the staged bytes");
+    EXPECT_FALSE(FileExists(folder / "staged"));
 }
