@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Product.h"
+#include "platform/CheckedFiles.h"
 #include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "platform/RunningPrograms.h"
@@ -22,14 +23,24 @@ const wchar_t* const ProductName = L"" PRODUCT_NAME;
 const wchar_t* const ProductRegKey = L"" PRODUCT_REG_KEY;
 const wchar_t* const UninstallRegKey = L"" UNINSTALL_REG_KEY;
 const wchar_t* const MainExeName = L"" MAIN_EXE_NAME;
+const wchar_t* const UninstallerName = L"" UNINSTALLER_NAME;
+
+// A file of the install folder, and the second name that an install killed
+// half-way may have left it: a member and its backup.
+struct FolderFile {
+    const wchar_t* name;
+    const wchar_t* secondName;
+};
 // The files that the product's programs load and run, which the uninstaller
 // removes itself; its own file goes once it has ended.
-const wchar_t* const ProductFiles[] = {L"" MAIN_EXE_NAME, L"" HOOK_DLL_NAME};
-const wchar_t* const UninstallerName = L"" UNINSTALLER_NAME;
+const FolderFile ProductFiles[] = {{L"" MAIN_EXE_NAME, L"" BACKUP_NAME(0)}, {L"" HOOK_DLL_NAME, L"" BACKUP_NAME(1)}};
+const FolderFile OwnFile = {L"" UNINSTALLER_NAME, L"" BACKUP_NAME(2)};
 // What an install killed half-way leaves in the install folder: the members'
 // staging files and the backups of the members it was replacing.
-const wchar_t* const KilledInstallFiles[] = {L"" STAGING_NAME(0), L"" STAGING_NAME(1), L"" STAGING_NAME(2),
-                                             L"" BACKUP_NAME(0),  L"" BACKUP_NAME(1),  L"" BACKUP_NAME(2)};
+const FolderFile KilledInstallFiles[] = {
+    {L"" STAGING_NAME(0), nullptr},           {L"" STAGING_NAME(1), nullptr},
+    {L"" STAGING_NAME(2), nullptr},           {L"" BACKUP_NAME(0), L"" MAIN_EXE_NAME},
+    {L"" BACKUP_NAME(1), L"" HOOK_DLL_NAME}, {L"" BACKUP_NAME(2), L"" UNINSTALLER_NAME}};
 const wchar_t* const LinkName = L"" PRODUCT_NAME ".lnk";
 const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
@@ -172,14 +183,28 @@ bool IsMomentaryRefusal(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-// Deletes a file, trying again for a moment while another program still
-// holds it; a file that is not there counts as deleted.
-bool DeleteNow(const std::wstring& path) {
+// Runs a deletion, a system call that reports a failure with a false result
+// and the last error, again for a moment while another program still holds
+// the file.
+template <class Deletion>
+bool Retried(Deletion deletion) {
     for (int tries = 1;; ++tries) {
-        if (os().DeleteFileW(path.c_str()) || Gone(GetLastError())) return true;
+        if (deletion()) return true;
         if (tries == DeleteTries || !IsMomentaryRefusal(GetLastError())) return false;
         Sleep(DeletePause);
     }
+}
+
+// Deletes a file by its name; a file that is not there counts as deleted.
+bool DeleteNow(const std::wstring& path) {
+    return Retried([&path] { return os().DeleteFileW(path.c_str()) || Gone(GetLastError()); });
+}
+
+// Deletes a file of the install folder once it is checked to be that plain
+// file: a link or a second name of another file planted under its name is
+// left untouched (the last error platform::NotTheCheckedFile).
+bool DeleteNow(const platform::CheckedFolder& folder, const FolderFile& file) {
+    return Retried([&] { return platform::DeleteCheckedFile(folder, file.name, file.secondName); });
 }
 
 bool DeleteAtRestart(const std::wstring& path) {
@@ -257,7 +282,10 @@ Names ProgramNames(const std::vector<platform::RunningProgram>& programs) {
 class TUninstaller {
 public:
     TUninstaller(const std::wstring& uninstaller, bool quiet)
-        : uninstaller_(uninstaller), folder_(FolderOf(uninstaller)), quiet_(quiet) {}
+        : uninstaller_(uninstaller),
+          folder_(FolderOf(uninstaller)),
+          checkedFolder_(platform::WideText(folder_.c_str())),
+          quiet_(quiet) {}
 
     int Run() {
         record_ = ReadInstallDir();
@@ -265,7 +293,7 @@ public:
         if (!recorded_ && !IsProductFile(Join(folder_, MainExeName))) return RefuseForeignFolder();
         if (!quiet_ && Ask(ConfirmationText()) != IDYES) return Cancelled;
         if (std::optional<int> refused = CloseRunningPrograms()) return *refused;
-        for (const wchar_t* name : ProductFiles) RemoveProductFile(Join(folder_, name));
+        for (const FolderFile& file : ProductFiles) RemoveProductFile(file);
         // A product file that is neither gone nor due to go keeps the entry,
         // so that the uninstaller can be found and run again.
         if (!leftovers_.empty()) return Report(Incomplete);
@@ -318,7 +346,7 @@ private:
     // the user says no, and nothing has been removed.
     std::optional<int> CloseRunningPrograms() const {
         std::vector<platform::WideText> files;
-        for (const wchar_t* name : ProductFiles) files.emplace_back(Join(folder_, name).c_str());
+        for (const FolderFile& file : ProductFiles) files.emplace_back(Join(folder_, file.name).c_str());
         const std::vector<platform::RunningProgram> programs = platform::FindProgramsUsing(files);
         if (programs.empty()) return std::nullopt;
         const bool one = programs.size() == 1;
@@ -340,10 +368,13 @@ private:
     }
 
     // Deletes a file of the product now, or, while something still holds
-    // it, when Windows restarts.
-    void RemoveProductFile(const std::wstring& path) {
-        if (DeleteNow(path)) return;
-        (DeleteAtRestart(path) ? atRestart_ : leftovers_).push_back(path);
+    // it, when Windows restarts. A name that is not the file it should be
+    // stays as it is.
+    void RemoveProductFile(const FolderFile& file) {
+        if (DeleteNow(checkedFolder_, file)) return;
+        const bool planted = GetLastError() == platform::NotTheCheckedFile;
+        const std::wstring path = Join(folder_, file.name);
+        (!planted && DeleteAtRestart(path) ? atRestart_ : leftovers_).push_back(path);
     }
 
     // The product's shortcuts that start a program of this folder; those of
@@ -375,8 +406,8 @@ private:
     // they go when Windows restarts.
     void RemoveOwnFileLater() {
         if (StartFinisher()) return;
-        for (const wchar_t* name : KilledInstallFiles) {
-            const std::wstring path = Join(folder_, name);
+        for (const FolderFile& file : KilledInstallFiles) {
+            const std::wstring path = Join(folder_, file.name);
             if (os().GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteAtRestart(path);
         }
         (DeleteAtRestart(uninstaller_) ? atRestart_ : leftovers_).push_back(uninstaller_);
@@ -425,6 +456,7 @@ private:
     }
 
     const std::wstring uninstaller_, folder_;
+    const platform::CheckedFolder checkedFolder_;
     const bool quiet_;
     std::optional<std::wstring> record_;
     bool recorded_ = false, entryRemoved_ = false;
@@ -438,8 +470,9 @@ int Uninstall(const std::wstring& uninstaller, bool quiet) { return TUninstaller
 int Finish(HANDLE first, const std::wstring& folder) {
     WaitForSingleObject(first, 30000);
     CloseHandle(first);
-    bool removed = DeleteNow(Join(folder, UninstallerName));
-    for (const wchar_t* name : KilledInstallFiles) removed = DeleteNow(Join(folder, name)) && removed;
+    const platform::CheckedFolder checked(platform::WideText(folder.c_str()));
+    bool removed = DeleteNow(checked, OwnFile);
+    for (const FolderFile& file : KilledInstallFiles) removed = DeleteNow(checked, file) && removed;
     return RemoveFolder(folder) && removed ? Removed : Incomplete;
 }
 

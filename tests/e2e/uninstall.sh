@@ -75,14 +75,19 @@ run_uninstaller() {
 expect_removed() {
   wait_until_absent "$2"
   expect "$1: the install folder is gone" absent "$2"
+  expect_removed_record "$1"
+}
+
+reset_product
+
+# $1: what was tried: the keys and the shortcuts are gone.
+expect_removed_record() {
   expect "$1: the product key is gone" no_reg_key "$product_key"
   expect "$1: the uninstall entry is gone" no_reg_key "$uninstall_key"
   for folder in "${link_folders[@]}"; do
     expect "$1: no shortcut is left in $(basename "$folder")" absent "$folder/$link_name"
   done
 }
-
-reset_product
 
 # $1: what was tried; $2: a copy of the product that the record does not
 # name, which must be gone with its shortcuts, while the record stays.
@@ -281,6 +286,61 @@ for users_files in none "some with names like them"; do
     expect "$what: the user's files stay" decoys_intact "$install_dir" "${like_them[@]}"
   fi
 done
+
+# --- Names planted in the install folder as symbolic links to files and
+# folders outside it: the killed install's six names, then the hook library's
+# name. The uninstaller acts on none of them: every file outside stays byte
+# for byte, and a planted member keeps the record, so nothing is left that
+# cannot be removed.
+outside="$drive_c/outside"
+# plant_link NAME TARGET_KIND: the install folder's NAME links to a file or a
+# folder outside, whose file outside_files maps to its content.
+declare -A outside_files
+plant_link() {
+  local target=$outside/$2-$1 file
+  file=$target
+  [ "$2" == folder ] && file=$target/inside.txt
+  mkdir -p "$(dirname "$file")"
+  outside_files[$file]="outside, behind $1"
+  echo "${outside_files[$file]}" >"$file"
+  ln -s "$target" "$install_dir/$1"
+}
+# outside_intact: every file outside is there and holds what it was given.
+outside_intact() {
+  local file
+  for file in "${!outside_files[@]}"; do
+    [ "$(cat "$file" 2>/dev/null)" == "${outside_files[$file]}" ] || { echo "  $file is missing or changed"; return 1; }
+  done
+}
+for planted in "killed install's names" "hook library's name"; do
+  what="links planted as the $planted"
+  reset_all
+  rm -rf "$outside"
+  outside_files=()
+  place_product "$install_dir" "C:\\Program Files\\$product_name"
+  if [ "$planted" == "hook library's name" ]; then
+    rm "$install_dir/${members[1]}"
+    plant_link "${members[1]}" file
+  else
+    kinds=(file folder file folder file folder)
+    for i in "${!killed_install_files[@]}"; do plant_link "${killed_install_files[i]}" "${kinds[i]}"; done
+  fi
+  run_uninstaller "$install_dir/$uninstaller_name" "$drive_c/tools"
+  if [ "$planted" == "hook library's name" ]; then
+    expect "$what: exit code 1" equals "$uninstall_status" 1
+    expect "$what: the link stays" test -L "$install_dir/${members[1]}"
+    expect "$what: the product key stays" reg_key_exists "$product_key"
+    expect "$what: the uninstall entry stays" reg_key_exists "$uninstall_key"
+  else
+    expect "$what: exit code 0" equals "$uninstall_status" 0
+    wait_until_absent "$install_dir/$uninstaller_name"
+    for name in "${members[@]}"; do expect "$what: $name is gone" absent "$install_dir/$name"; done
+    for name in "${killed_install_files[@]}"; do expect "$what: the link $name stays" test -L "$install_dir/$name"; done
+    expect_removed_record "$what"
+  fi
+  expect "$what: every file outside stays as it was" outside_intact
+done
+rm -rf "$outside"
 
 # --- Programs that use the product's files while it is removed: the
 # product itself, which closes when asked, and a program that keeps the hook

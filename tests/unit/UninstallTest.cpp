@@ -280,6 +280,28 @@ TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
     }
 }
 
+// A name of the product's planted as a second name of a file elsewhere is
+// not the product's file: it is left untouched, with the file it names, and
+// the removal stops before the record, which finds the uninstaller again.
+TEST_F(UninstallTest, LeavesANamePlantedOnAnotherFile) {
+    TempDir scratch;
+    const std::string here = scratch / "Orvantis", outside = scratch / "outside.dll";
+    PlaceProduct(here);
+    Record(here);
+    PlaceShortcuts(here);
+    WriteBytes(outside, "a file outside the folder");
+    const std::string planted = here + "\\" HOOK_DLL_NAME;
+    DeleteFileW(platform::Wide(planted).c_str());
+    ASSERT_TRUE(CreateHardLinkW(platform::Wide(planted).c_str(), platform::Wide(outside).c_str(), nullptr));
+
+    EXPECT_EQ(Uninstall(here), uninstall::Incomplete);
+    EXPECT_EQ(ReadBytes(outside), "a file outside the folder");
+    EXPECT_EQ(ReadBytes(planted), "a file outside the folder");
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_NE(LastMessage().find("could not be removed:\n\n" + planted), std::string::npos) << LastMessage();
+    EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
+}
+
 // The last step's copy cannot be started: the uninstaller's own file and the
 // folder go when Windows restarts.
 TEST_F(UninstallTest, WithoutItsLastStepItsOwnFileGoesAtRestart) {
