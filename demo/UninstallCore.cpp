@@ -44,9 +44,7 @@ const FolderFile KilledInstallFiles[] = {
 const wchar_t* const LinkName = L"" PRODUCT_NAME ".lnk";
 const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
-// How long the programs that use the product's files have to close, and how
-// long a file that one of them held may stay held after it has ended.
-constexpr DWORD ClosingPatience = 10000;
+// How long a file that a program held may stay held after it has ended.
 constexpr int DeleteTries = 10;
 constexpr DWORD DeletePause = 50;
 
@@ -211,6 +209,15 @@ bool DeleteAtRestart(const std::wstring& path) {
     return os().MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
+// Whether a file of the install folder is the plain file its name says, asked
+// for its attributes alone, which another program's use does not refuse: a
+// name is deleted at the next restart by its name only once so checked.
+bool IsCheckedName(const platform::CheckedFolder& folder, const FolderFile& file) {
+    return platform::OpenCheckedFile(folder, file.name, FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, file.secondName)
+        .Valid();
+}
+
 bool RemoveFolder(const std::wstring& folder) {
     return os().RemoveDirectoryW(folder.c_str()) || Gone(GetLastError());
 }
@@ -299,11 +306,11 @@ public:
         if (!leftovers_.empty()) return Report(Incomplete);
         RemoveShortcuts();
         if (recorded_) {
-            RemoveKey(ProductRegKey);
-            RemoveKey(UninstallRegKey);
-            entryRemoved_ = true;
+            const bool keyRemoved = RemoveKey(ProductRegKey);
+            entryRemoved_ = RemoveKey(UninstallRegKey) && keyRemoved;
         }
-        RemoveOwnFileLater();
+        // An entry that stays keeps the uninstaller it starts.
+        if (!recorded_ || entryRemoved_) RemoveOwnFileLater();
         return Report(leftovers_.empty() ? Removed : Incomplete);
     }
 
@@ -356,7 +363,7 @@ private:
                            L" and continue?") != IDYES)
             return Cancelled;
         platform::AskToClose(programs);
-        const std::vector<platform::RunningProgram> running = platform::WaitForPrograms(programs, ClosingPatience);
+        const std::vector<platform::RunningProgram> running = platform::WaitForPrograms(programs, platform::ClosingPatience);
         if (running.empty()) return std::nullopt;
         const bool stillOne = running.size() == 1;
         Tell(L"" PRODUCT_NAME " has not been removed, because " +
@@ -372,9 +379,8 @@ private:
     // stays as it is.
     void RemoveProductFile(const FolderFile& file) {
         if (DeleteNow(checkedFolder_, file)) return;
-        const bool planted = GetLastError() == platform::NotTheCheckedFile;
         const std::wstring path = Join(folder_, file.name);
-        (!planted && DeleteAtRestart(path) ? atRestart_ : leftovers_).push_back(path);
+        (IsCheckedName(checkedFolder_, file) && DeleteAtRestart(path) ? atRestart_ : leftovers_).push_back(path);
     }
 
     // The product's shortcuts that start a program of this folder; those of
@@ -394,10 +400,11 @@ private:
                            [this](const std::wstring& target) { return SameFolder(FolderOf(target), folder_); });
     }
 
-    void RemoveKey(const wchar_t* subKey) {
+    bool RemoveKey(const wchar_t* subKey) {
         const LONG result = os().RegDeleteKeyW(HKEY_LOCAL_MACHINE, subKey);
-        if (result != ERROR_SUCCESS && !Gone(static_cast<DWORD>(result)))
-            leftovers_.push_back(std::wstring(L"HKEY_LOCAL_MACHINE\\") + subKey);
+        if (result == ERROR_SUCCESS || Gone(static_cast<DWORD>(result))) return true;
+        leftovers_.push_back(std::wstring(L"HKEY_LOCAL_MACHINE\\") + subKey);
+        return false;
     }
 
     // A running program cannot delete its own file: a copy of this program
@@ -406,10 +413,8 @@ private:
     // they go when Windows restarts.
     void RemoveOwnFileLater() {
         if (StartFinisher()) return;
-        for (const FolderFile& file : KilledInstallFiles) {
-            const std::wstring path = Join(folder_, file.name);
-            if (os().GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteAtRestart(path);
-        }
+        for (const FolderFile& file : KilledInstallFiles)
+            if (IsCheckedName(checkedFolder_, file)) DeleteAtRestart(Join(folder_, file.name));
         (DeleteAtRestart(uninstaller_) ? atRestart_ : leftovers_).push_back(uninstaller_);
         DeleteAtRestart(folder_);
     }
@@ -420,24 +425,22 @@ private:
         const std::wstring copy =
             std::wstring(tempDir) + L"OrvantisUninstall" + std::to_wstring(GetCurrentProcessId()) + L".exe";
         if (!os().CopyFileW(uninstaller_.c_str(), copy.c_str(), FALSE)) return false;
-        HANDLE self;
-        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE,
-                             0))
+        HANDLE duplicate = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &duplicate, SYNCHRONIZE,
+                             TRUE, 0))
             return false;
+        const platform::KernelHandle self(duplicate);
         std::wstring commandLine = Quoted(copy) + L" /finish " +
-                                   std::to_wstring(reinterpret_cast<UINT_PTR>(self)) + L" " + Quoted(folder_);
+                                   std::to_wstring(reinterpret_cast<UINT_PTR>(self.Get())) + L" " + Quoted(folder_);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        const BOOL started = os().CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                                 tempDir, &startup, &process);
-        CloseHandle(self);
-        if (!started) {
+        if (!os().CreateProcessW(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, tempDir, &startup,
+                                 &process)) {
             os().DeleteFileW(copy.c_str());
             return false;
         }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        const platform::KernelHandle thread(process.hThread), started(process.hProcess);
         return true;
     }
 
@@ -468,8 +471,7 @@ private:
 int Uninstall(const std::wstring& uninstaller, bool quiet) { return TUninstaller(uninstaller, quiet).Run(); }
 
 int Finish(HANDLE first, const std::wstring& folder) {
-    WaitForSingleObject(first, 30000);
-    CloseHandle(first);
+    WaitForSingleObject(platform::KernelHandle(first).Get(), 30000);
     const platform::CheckedFolder checked(platform::WideText(folder.c_str()));
     bool removed = DeleteNow(checked, OwnFile);
     for (const FolderFile& file : KilledInstallFiles) removed = DeleteNow(checked, file) && removed;

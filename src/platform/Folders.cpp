@@ -34,4 +34,10 @@ bool SameFolder(const wchar_t* a, const wchar_t* b) {
            first.indexHigh == second.indexHigh && first.indexLow == second.indexLow;
 }
 
+bool DifferentFolders(const wchar_t* a, const wchar_t* b) {
+    const FolderIdentity first = IdentityOf(a), second = IdentityOf(b);
+    return first.known && second.known &&
+           (first.volume != second.volume || first.indexHigh != second.indexHigh || first.indexLow != second.indexLow);
+}
+
 }  // namespace platform

@@ -9,4 +9,9 @@ namespace platform {
 // cannot be opened is the same as no other.
 bool SameFolder(const wchar_t* a, const wchar_t* b);
 
+// Whether two paths name two folders on the disk, each known by its identity.
+// A folder that cannot be opened or asked is not known to differ either:
+// whatever would be removed from "another folder" must be known to be one.
+bool DifferentFolders(const wchar_t* a, const wchar_t* b);
+
 }  // namespace platform

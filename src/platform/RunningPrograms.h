@@ -33,6 +33,10 @@ bool IsSameFile(const wchar_t* a, const wchar_t* b);
 // that cannot be opened or examined is passed over.
 std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files);
 
+// How long programs asked to close are given to end, in milliseconds: the
+// installer's wait and the uninstaller's alike.
+inline constexpr DWORD ClosingPatience = 10000;
+
 // Posts WM_CLOSE to every top-level window of each program, the hidden ones
 // included, as a user's Close does: each program goes its own way to closing,
 // its own questions included.

@@ -7,11 +7,10 @@
 #include "Storage.h"
 #include "platform/RunningPrograms.h"
 #include "vcl/Application.h"
+#include "vcl/DesktopShell.h"
 
 using namespace vcl;
 using platform::RunningProgram;
-
-const unsigned long ClosingPatience = 10000;
 
 namespace {
 
@@ -39,7 +38,8 @@ bool UserAgreesToClose(const std::vector<RunningProgram>& programs) {
     return Application->ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// Today's failure for a member in use, with the programs that still hold it.
+// "Cannot create file" for a member in use, with the programs that still
+// hold it.
 EFileInUse StillHeld(const EFileInUse& inUse, const std::vector<RunningProgram>& programs) {
     return EFileInUse(inUse.Message() + ". It is in use by " + NamesOf(programs, ", ") + ".");
 }
@@ -62,8 +62,16 @@ TExtraction ExtractClosingHolders(const std::string& DestDir) {
         if (holders.empty()) throw;
         if (!UserAgreesToClose(holders)) throw StillHeld(inUse, holders);
         platform::AskToClose(holders);
-        const std::vector<RunningProgram> running = platform::WaitForPrograms(holders, ClosingPatience);
+        const std::vector<RunningProgram> running = platform::WaitForPrograms(holders, platform::ClosingPatience);
         if (!running.empty()) throw StillHeld(inUse, running);
     }
-    return {ExtractSetupFiles(DestDir), RunsMainProgram(holders, DestDir)};
+    const bool mainProgramClosed = RunsMainProgram(holders, DestDir);
+    try {
+        return {ExtractSetupFiles(DestDir), mainProgramClosed};
+    } catch (...) {
+        // The install failed after all, the old files as they were: the
+        // product closed for it runs again, as the user had it.
+        if (mainProgramClosed) StartAsDesktopUser("\"" + DestDir + "\\" + MainExeName + "\"", SW_SHOW);
+        throw;
+    }
 }

@@ -245,7 +245,8 @@ std::string TSetupWnd::RemoveUntickedShortcuts() {
 // disk decides, never its text.
 std::string TSetupWnd::RemoveEarlierInstallation() {
     const std::string& dest = lbDest->Caption();
-    if (!installedDir_ || platform::SameFolder(platform::Wide(*installedDir_).c_str(), platform::Wide(dest).c_str()))
+    if (!installedDir_ ||
+        !platform::DifferentFolders(platform::Wide(*installedDir_).c_str(), platform::Wide(dest).c_str()))
         return std::string();
     const std::vector<std::string> stayed = RemoveInstalledFiles(*installedDir_);
     if (stayed.empty()) return std::string();

@@ -495,14 +495,20 @@ expect_report_installs() {
   close_product
 }
 
-# setup_asks_to_close NAME...: a message box titled Setup asks whether to
-# close the running programs NAME, each named on a line of its own.
-setup_asks_to_close() {
+# asks_naming TITLE PID QUESTION NAME...: the message box titled TITLE of the
+# process PID asks QUESTION (an extended regular expression for the line that
+# asks) and names each NAME on a line of its own.
+asks_naming() {
   local dump name
-  dump=$(window_dump Setup) || return 1
-  grep -Eq '^Static\|Th(is program is|ese programs are) running and uses? files that must be replaced:$' <<<"$dump" ||
-    { echo "  no question"; return 1; }
-  for name; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
+  dump=$(window_dump "$1" "$2") || return 1
+  grep -Eq "^Static\|$3\$" <<<"$dump" || { echo "  no question"; return 1; }
+  for name in "${@:4}"; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
+}
+
+# setup_asks_to_close NAME...: the setup's question whether to close the
+# running programs NAME.
+setup_asks_to_close() {
+  asks_naming Setup "$setup_pid" 'Th(is program is|ese programs are) running and uses? files that must be replaced:' "$@"
 }
 
 # ---- Planted libraries --------------------------------------------------------

@@ -351,11 +351,8 @@ win_install_dir=$(windows_path "$install_dir")
 
 # The uninstaller's question to close the programs NAME..., each on a line.
 asks_to_close() {
-  local dump name
-  dump=$(window_dump "$uninstall_title" "$uninstaller") || return 1
-  grep -Eq "^Static\|Th(is program uses|ese programs use) files of $product_name and must be closed first:\$" <<<"$dump" ||
-    { echo "  no question"; return 1; }
-  for name; do grep -Fxq -- "$name" <<<"$dump" || { echo "  '$name' is not named"; return 1; }; done
+  asks_naming "$uninstall_title" "$uninstaller" \
+    "Th(is program uses|ese programs use) files of $product_name and must be closed first:" "$@"
 }
 
 # start_holder KIND: the product (KIND product) or the stubborn holder of

@@ -13,7 +13,7 @@
 #include "Product.h"
 #include "TestSupport.h"
 #include "platform/Handles.h"
-#include "setup/Holders.h"
+#include "platform/RunningPrograms.h"
 #include "setup/Main.h"
 #include "setup/Storage.h"
 #include "vcl/Application.h"
@@ -620,7 +620,8 @@ const char* const ManyQuestion =
 // (every window, the hidden ones too), waited for, and the install goes on,
 // the product's main program started again once when it was closed. On No,
 // after a wait in vain, or when nothing that holds the member can be found,
-// today's failure, the installation as it was and the window open.
+// "Cannot create file", the installation as it was and the window open; a
+// product closed for an install that fails after all runs again.
 TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
     const std::string dest = temp_ / "dest";
     const std::string mainExe = dest + "\\" MAIN_EXE_NAME, hook = dest + "\\" HOOK_DLL_NAME;
@@ -646,24 +647,28 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
         std::vector<DWORD> asked;
         bool launched;
         bool readOnlyMain;
+        bool hookHeldForGood;  // by another handle, which no program closing lets go
     } cases[] = {
         {"the product's main program, started again though not ticked", {running, other}, false, IDYES,
-         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false},
+         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false, false},
         {"the product's main program, the launch ticked: started once", {running, other}, true, IDYES,
-         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false},
+         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false, false},
         {"another program with the hook library loaded, a hidden window alone", {other, hiddenHookHost}, false, IDYES,
-         Format(OneQuestion, "HookHost.exe"), "", {host}, false, false},
+         Format(OneQuestion, "HookHost.exe"), "", {host}, false, false, false},
         {"two programs", {running, hookHost, other}, false, IDYES,
-         Format(ManyQuestion, PRODUCT_NAME "\nHook Host"), "", {product, product, host, host}, true, false},
+         Format(ManyQuestion, PRODUCT_NAME "\nHook Host"), "", {product, product, host, host}, true, false, false},
         {"a program that ignores the request", {other, stubbornHookHost}, false, IDYES,
          Format(OneQuestion, "Hook Host"), "Cannot create file " + hook + ". It is in use by Hook Host.", {host, host},
-         false, false},
+         false, false, false},
         {"the user's No", {running, hookHost, other}, true, IDNO, Format(ManyQuestion, PRODUCT_NAME "\nHook Host"),
-         "Cannot create file " + mainExe + ". It is in use by " PRODUCT_NAME ", Hook Host.", {}, false, false},
+         "Cannot create file " + mainExe + ". It is in use by " PRODUCT_NAME ", Hook Host.", {}, false, false, false},
         {"held by nothing that can be found", {scanner}, true, IDYES, "", "Cannot create file " + hook + ".", {}, false,
-         false},
+         false, false},
         {"a read-only member, the product running", {running, other}, true, IDYES, "", "Cannot create file " + mainExe + ".",
-         {}, false, true},
+         {}, false, true, false},
+        {"the product closed, its library still held by another handle: started again as it was", {running, other},
+         false, IDYES, Format(OneQuestion, PRODUCT_NAME), "Cannot create file " + hook + ".", {product, product}, true,
+         false, true},
     };
     std::string payload;
     for (int i = 0; i < 3; ++i) payload += Record(NewMember(i));
@@ -678,14 +683,15 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
         boxes_.AnswerQuestionsWith(c.answer);
         {
             FakeProcesses processes(c.programs);
+            const HeldFile held(c.hookHeldForGood ? hook : temp_ / "nothing");
             PressInstall(dest);
             EXPECT_EQ(processes.AskedToClose(), c.asked);
             if (c.answer == IDYES && !c.question.empty()) {
                 // One time for all: each wait has what the ones before left.
                 const std::vector<DWORD>& waits = processes.Waits();
                 ASSERT_FALSE(waits.empty());
-                EXPECT_LE(waits[0], ClosingPatience);
-                EXPECT_GE(waits[0], ClosingPatience - 1000);
+                EXPECT_LE(waits[0], platform::ClosingPatience);
+                EXPECT_GE(waits[0], platform::ClosingPatience - 1000);
                 EXPECT_TRUE(std::is_sorted(waits.rbegin(), waits.rend()));
             } else {
                 EXPECT_TRUE(processes.Waits().empty());

@@ -136,9 +136,6 @@ TEST(CreateDirPath, CreatesEveryMissingDirectoryInOrder) {
     EXPECT_TRUE(DirExists(temp / "P\\Q\\R"));
 }
 
-// Names in any script; the length limit counts UTF-16 units, not bytes: this
-// path is longer than 260 bytes in UTF-8. (Each name stays within the 255
-// bytes that a Unix file name may have under Wine.)
 // The destination folder, when made, admits no other user: the program
 // folders' permissions, protected from the parent's. Its parents made on the
 // way, and a folder that exists (a user's own), keep theirs.
@@ -167,6 +164,9 @@ TEST(CreateDirPath, GivesTheProgramFoldersPermissionsToTheDestinationItMakesAlon
     }
 }
 
+// Names in any script; the length limit counts UTF-16 units, not bytes: this
+// path is longer than 260 bytes in UTF-8. (Each name stays within the 255
+// bytes that a Unix file name may have under Wine.)
 TEST(CreateDirPath, CreatesFoldersNamedInAnyScript) {
     TempDir temp;
     std::string path = temp / "Zürich\\山田のアプリ";
@@ -233,6 +233,10 @@ bool SameFolder(const std::string& a, const std::string& b) {
     return platform::SameFolder(platform::Wide(a).c_str(), platform::Wide(b).c_str());
 }
 
+bool DifferentFolders(const std::string& a, const std::string& b) {
+    return platform::DifferentFolders(platform::Wide(a).c_str(), platform::Wide(b).c_str());
+}
+
 std::string WithSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -289,6 +293,7 @@ TEST(SameFolder, TellsAFolderByItsIdentityNotItsSpelling) {
     for (const auto& c : cases) {
         EXPECT_EQ(SameFolder(folder, c.spelling), c.same) << c.spelling;
         EXPECT_EQ(SameFolder(c.spelling, folder), c.same) << c.spelling;
+        EXPECT_EQ(DifferentFolders(folder, c.spelling), !c.same) << c.spelling;
     }
 }
 
@@ -300,6 +305,7 @@ TEST(SameFolder, TellsFoldersOnTwoDrivesApart) {
     MakeDirectory(other + "\\Orvantis");
     EXPECT_TRUE(SameFolder(other + "\\Orvantis", other + "/ORVANTIS"));
     EXPECT_FALSE(SameFolder(temp / "Orvantis", other + "\\Orvantis"));
+    EXPECT_TRUE(DifferentFolders(temp / "Orvantis", other + "\\Orvantis"));
     RemoveTree(other);
 }
 
@@ -312,18 +318,22 @@ BOOL WINAPI RefusedInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION) {
 
 }  // namespace
 
-// What cannot be opened or asked is the same as nothing, not even itself.
+// What cannot be opened or asked is the same as nothing, not even itself, and
+// is not known to differ from anything either.
 TEST(SameFolder, HoldsNoFolderThatCannotBeAskedTheSameAsAnother) {
     TempDir temp;
     MakeDirectory(temp / "folder");
     WriteBytes(temp / "file", "x");
     EXPECT_FALSE(SameFolder(temp / "missing", temp / "missing"));
+    EXPECT_FALSE(DifferentFolders(temp / "missing", temp / "folder"));
+    EXPECT_FALSE(DifferentFolders(temp / "file", temp / "folder"));
     EXPECT_FALSE(SameFolder(temp / "file", temp / "file")) << "a file is no folder";
     EXPECT_FALSE(SameFolder("", ""));
     EXPECT_FALSE(SameFolder(MissingDrive() + "\\X", MissingDrive() + "\\X"));
     platform::ScopedOverride<decltype(&::GetFileInformationByHandle)> refused(
         &platform::Services::GetFileInformationByHandle, RefusedInformation);
     EXPECT_FALSE(SameFolder(temp / "folder", temp / "folder"));
+    EXPECT_FALSE(DifferentFolders(temp / "folder", temp.Path()));
 }
 
 TEST(GetWindowsDir, GivesTheSystemsWindowsDirectory) {

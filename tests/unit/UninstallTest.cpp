@@ -302,6 +302,26 @@ TEST_F(UninstallTest, LeavesANamePlantedOnAnotherFile) {
     EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
 }
 
+LSTATUS WINAPI RefuseEntryKey(HKEY root, LPCWSTR subKey) {
+    if (platform::Utf8(subKey) == UninstallKey) return ERROR_ACCESS_DENIED;
+    return RegDeleteKeyW(root, subKey);
+}
+
+// An entry that cannot be deleted keeps the uninstaller that it starts, and
+// the message says so.
+TEST_F(UninstallTest, AnEntryThatStaysKeepsItsUninstaller) {
+    TempDir scratch;
+    const std::string here = scratch / "Orvantis";
+    PlaceProduct(here);
+    Record(here);
+    platform::ScopedOverride<decltype(&::RegDeleteKeyW)> refused(&platform::Services::RegDeleteKeyW, RefuseEntryKey);
+    EXPECT_EQ(Uninstall(here), uninstall::Incomplete);
+    EXPECT_TRUE(Listed());
+    EXPECT_FALSE(finisherStarted_);
+    EXPECT_TRUE(FileExists(here + "\\" UNINSTALLER_NAME));
+    EXPECT_NE(LastMessage().find("stays in the list of installed programs"), std::string::npos) << LastMessage();
+}
+
 // The last step's copy cannot be started: the uninstaller's own file and the
 // folder go when Windows restarts.
 TEST_F(UninstallTest, WithoutItsLastStepItsOwnFileGoesAtRestart) {
