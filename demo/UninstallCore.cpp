@@ -177,10 +177,6 @@ bool IsProductFile(const std::wstring& path) {
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-bool IsMomentaryRefusal(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
-}
-
 // Runs a deletion, a system call that reports a failure with a false result
 // and the last error, again for a moment while another program still holds
 // the file.
@@ -188,7 +184,7 @@ template <class Deletion>
 bool Retried(Deletion deletion) {
     for (int tries = 1;; ++tries) {
         if (deletion()) return true;
-        if (tries == DeleteTries || !IsMomentaryRefusal(GetLastError())) return false;
+        if (tries == DeleteTries || !platform::IsMomentaryRefusal(GetLastError())) return false;
         Sleep(DeletePause);
     }
 }

@@ -24,6 +24,12 @@ private:
     WideText path_, finalPath_;
 };
 
+// Whether a refusal to open, move or delete a file is one that another
+// program's open handle causes, and so ends when it lets go.
+inline bool IsMomentaryRefusal(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
 // The last error of a check that found the name there but not the plain file
 // inside the folder that it should be: a link, a folder, a file with a name
 // elsewhere. Not a momentary refusal: trying again does not help.

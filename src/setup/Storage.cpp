@@ -39,12 +39,6 @@ constexpr DWORD CleaningPatience = 300;
 constexpr DWORD RemovingPatience = 500;
 constexpr DWORD FirstPause = 10, LongestPause = 100;
 
-// The refusals that another program's open handle causes, which end when it
-// lets go.
-bool IsMomentaryRefusal(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
-}
-
 // A time for waiting, shared by the operations that draw on it: an operation
 // refused for a momentary reason is tried again after a pause, longer each
 // time, until it succeeds, is refused for another reason, or the time is spent.
@@ -58,7 +52,7 @@ public:
     bool Retry(Operation operation) {
         for (DWORD pause = FirstPause;; pause = std::min(pause * 2, LongestPause)) {
             if (operation()) return true;
-            if (left_ == 0 || !IsMomentaryRefusal(GetLastError())) return false;
+            if (left_ == 0 || !platform::IsMomentaryRefusal(GetLastError())) return false;
             const DWORD slept = std::min(pause, left_);
             Sleep(slept);
             left_ -= slept;
