@@ -83,6 +83,14 @@ protected:
         RegCloseKey(opened);
     }
 
+    // The product as an install into folder leaves it: its files, the record
+    // naming folder, the shortcuts starting its main program.
+    static void Install(const std::string& folder) {
+        PlaceProduct(folder);
+        Record(folder);
+        PlaceShortcuts(folder);
+    }
+
     static void PlaceShortcuts(const std::string& installDir) {
         for (int id : LinkFolders)
             CreateSpecialFolderLink(installDir + "\\" MAIN_EXE_NAME, PRODUCT_NAME, id, id == CSIDL_STARTUP);
@@ -231,9 +239,7 @@ TEST_F(UninstallTest, RemovesItsOwnCopyAndWhatBelongsToIt) {
 TEST_F(UninstallTest, TheUsersNoRemovesNothing) {
     TempDir scratch;
     const std::string here = scratch / "Orvantis";
-    PlaceProduct(here);
-    Record(here);
-    PlaceShortcuts(here);
+    Install(here);
     boxes_.AnswerQuestionsWith(IDNO);
     EXPECT_EQ(Uninstall(here), uninstall::Cancelled);
     EXPECT_TRUE(ProductFilesIn(here));
@@ -250,9 +256,7 @@ TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
         SCOPED_TRACE(canSchedule ? "scheduled" : "cannot be scheduled");
         TempDir scratch;
         const std::string here = scratch / "Orvantis";
-        PlaceProduct(here);
-        Record(here);
-        PlaceShortcuts(here);
+        Install(here);
         schedulingRefused = !canSchedule;
         {
             HANDLE held = CreateFileW(platform::Wide(here + "\\" HOOK_DLL_NAME).c_str(), GENERIC_READ, 0, nullptr,
@@ -286,9 +290,7 @@ TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
 TEST_F(UninstallTest, LeavesANamePlantedOnAnotherFile) {
     TempDir scratch;
     const std::string here = scratch / "Orvantis", outside = scratch / "outside.dll";
-    PlaceProduct(here);
-    Record(here);
-    PlaceShortcuts(here);
+    Install(here);
     WriteBytes(outside, "a file outside the folder");
     const std::string planted = here + "\\" HOOK_DLL_NAME;
     DeleteFileW(platform::Wide(planted).c_str());
