@@ -15,6 +15,17 @@ case "${1:-}" in
   *) echo "usage: $0 [--no-smoke]" >&2; exit 2 ;;
 esac
 ./install-deps.sh
+mkdir -p build
+# The wall time of each step, listed at the end.
+times=build/test-times.log
+: >"$times"
+timed() {
+  local name=$1 began=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  echo "time: $name: $((SECONDS - began)) s" >>"$times"
+  return $status
+}
 
 # The shipped setup.exe (with the 32-bit planted library and control program),
 # the test tool and the 64-bit product's main program first: the smoke run drives them
@@ -22,8 +33,8 @@ esac
 # it.
 cmake --preset win32 >/dev/null
 cmake --preset win64 >/dev/null
-cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
-cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
+timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
+timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
 if $smoke; then
   # In a process group of its own, so that a build that fails ends this script
   # and the smoke run with everything it started.
@@ -33,7 +44,7 @@ if $smoke; then
 fi
 for preset in win32 host win64; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$(nproc)"
+  timed "build: $preset" cmake --build --preset "$preset" -j"$(nproc)"
 done
 
 # The result lines of the suites, and nothing else.
@@ -65,17 +76,19 @@ ctest_suite() {
   rm -f "$output"
 }
 
-suite pe-check tests/check-pe.sh build/win32/setup.exe pei-i386
-suite builds tests/check-builds.sh
-ctest_suite host-tests ctest --preset host
-ctest_suite win64-tests xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+timed pe-check suite pe-check tests/check-pe.sh build/win32/setup.exe pei-i386
+timed builds suite builds tests/check-builds.sh
+timed host-tests ctest_suite host-tests ctest --preset host
+timed win64-tests ctest_suite win64-tests xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
 if $smoke; then
   # Its output, once it has ended; its result line counts as the others do.
-  wait "$smoke_run" || true
+  timed "waiting for the smoke run" wait "$smoke_run" || true
   trap - EXIT
   suite smoke-win32 cat build/smoke-win32.log
 fi
 
+cat "$times"
+grep -h "^time: " build/smoke-win32.log 2>/dev/null | sed 's/^time: /time: smoke-win32: /' || true
 awk '/^[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ { passed += $2; failed += $4 }
      END { printf "summary: %d passed, %d failed\n", passed, failed; exit failed > 0 }' "$results" || status=1
 exit $status

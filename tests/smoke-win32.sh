@@ -154,4 +154,5 @@ rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
 expect "setup.exe loads none of the libraries planted beside it" equals "$(planted_loads "$planted" setup.exe)" ""
 [ -z "${control_pid:-}" ] || expect_control_loaded "beside it" "$control_folder" "$control_pid" plantcontrol.exe
 echo "time: run took $((SECONDS - run_started)) s"
+echo "time: in all $SECONDS s"
 finish

@@ -41,6 +41,33 @@ install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
 mapfile -t payload_members <"$setup_build/payload/member-files.txt"
 setup_pid=""
 
+# ---- Where the time goes ----------------------------------------------------
+# Every pause of the harness and the scripts (polls and fixed waits) and every
+# prefix made adds its microseconds to a file of its own, so that pauses in
+# subshells count too; finish reports the totals.
+harness_began=$EPOCHREALTIME
+time_records=$screenshots/times-$suite
+rm -rf "$time_records"
+mkdir -p "$time_records"
+: >"$time_records/waiting"
+: >"$time_records/prefixes"
+
+microseconds_since() { echo $((${EPOCHREALTIME/./} - ${1/./})); }
+
+sleep() {
+  local began=$EPOCHREALTIME
+  command sleep "$@"
+  microseconds_since "$began" >>"$time_records/waiting"
+}
+
+# The totals of a record file, in whole seconds.
+recorded_seconds() { awk '{ s += $1 } END { printf "%d", s / 1e6 }' "$time_records/$1"; }
+
+report_times() {
+  echo "time: $suite: $(($(microseconds_since "$harness_began") / 1000000)) s in all," \
+    "$(recorded_seconds prefixes) s making and booting prefixes, $(recorded_seconds waiting) s waiting"
+}
+
 # ---- The test tool ----------------------------------------------------------
 
 # Starts the test tool's serving process and ends it when the script ends.
@@ -69,7 +96,9 @@ use_fresh_prefix() {
   export WINEPREFIX=$1/prefix HOME=$1/home USER=$2
   fresh_prefix=$1
   mkdir -p "$HOME"
+  local began=$EPOCHREALTIME
   wine_start
+  microseconds_since "$began" >>"$time_records/prefixes"
   harness_start
   install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
 }
@@ -571,5 +600,6 @@ expect_control_loaded() {
 
 finish() {
   stop_setup
+  report_times
   tally
 }
