@@ -5,7 +5,6 @@
 # control, the texts and the directory list), and the install with Enter and
 # the chooser's keys work as at 96.
 source "$(dirname "$0")/lib.sh"
-harness_start
 chooser="Choose Folder"
 layout_test="$setup_build/tests/layout_test.exe"
 

@@ -87,20 +87,52 @@ harness_start() {
 }
 
 # use_fresh_prefix DIR USER: goes on in a new prefix in the folder DIR, made
-# for a user of that name, with a HOME of its own (the 64-bit route). The
-# prefix that the harness made before is stopped, and deleted unless a check
-# has failed; the build's is left as the run that started it wants it.
+# for a user of that name, with a HOME of its own (the 64-bit route): a copy of
+# a prefix that this run made and booted for that user (copy_template), booted
+# as the user's next session boots it. The prefix that the harness made before
+# is stopped, and deleted unless a check has failed; the build's is left as the
+# run that started it wants it.
 use_fresh_prefix() {
   harness_stop
-  rm -rf "$1"
+  local began=$EPOCHREALTIME
+  copy_template "$1" "$2"
   export WINEPREFIX=$1/prefix HOME=$1/home USER=$2
   fresh_prefix=$1
-  mkdir -p "$HOME"
-  local began=$EPOCHREALTIME
   wine_start
   microseconds_since "$began" >>"$time_records/prefixes"
   harness_start
   install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
+}
+
+# A script's prefix templates: one for each user name, made when first needed
+# and deleted when the script ends (each takes over a gigabyte).
+prefix_templates=$setup_build/prefix-templates/$suite
+rm -rf "$prefix_templates"
+
+# copy_template DIR USER: a copy in DIR of the template made for USER, its
+# user folders (links to the template's HOME) linked to the copy's own.
+copy_template() {
+  local template=$prefix_templates/$2 link target
+  [ -f "$template/prefix/system.reg" ] || make_template "$template" "$2"
+  rm -rf "$1"
+  cp -a "$template" "$1"
+  while IFS= read -r -d '' link; do
+    target=$(readlink "$link")
+    [[ $target == "$template/home"* ]] && ln -sfn "$1/home${target#"$template/home"}" "$link"
+  done < <(find "$1/prefix/drive_c/users" -type l -print0)
+}
+
+# make_template DIR USER: a new prefix for USER in DIR, made and booted as
+# wine_start makes a new one (with the second boot that a user's session
+# needs), then stopped.
+make_template() {
+  rm -rf "$1"
+  (
+    export WINEPREFIX=$1/prefix HOME=$1/home USER=$2
+    mkdir -p "$HOME"
+    wine_start
+    wine_stop
+  )
 }
 
 # Ends the program under test and the test tool, and the server of a prefix
@@ -600,6 +632,7 @@ expect_control_loaded() {
 
 finish() {
   stop_setup
+  rm -rf "$prefix_templates"
   report_times
   tally
 }

@@ -9,7 +9,6 @@
 # nothing made. Then two folders whose names differ only in how an accent is
 # written.
 source "$(dirname "$0")/lib.sh"
-harness_start
 chooser="Choose Folder"
 rows_dir="$setup_build/unicode-prefixes"
 
