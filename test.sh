@@ -4,8 +4,14 @@
 # unit and end-to-end tests of the 64-bit build under Wine on a virtual
 # display, and the smoke run of the shipped 32-bit setup.exe under 32-bit Wine
 # (tests/smoke-win32.sh; --no-smoke leaves it out). Every suite ends with one
-# result line "SUITE: N passed, N failed"; the last line adds them up. Exits
-# non-zero when anything fails.
+# result line "SUITE: N passed, N failed"; the last line adds them up, after
+# the wall time of each step. Exits non-zero when anything fails.
+#
+# The suites that mostly wait on Windows (the smoke run, then the 64-bit
+# tests) run in the background as soon as what they drive is built; the other
+# builds and checks, which mostly compute, run beside them at the lowest
+# priority, so that the waiting suites get the processor whenever they need
+# it.
 set -euo pipefail
 cd "$(dirname "$0")"
 smoke=true
@@ -16,6 +22,7 @@ case "${1:-}" in
 esac
 ./install-deps.sh
 mkdir -p build
+
 # The wall time of each step, listed at the end.
 times=build/test-times.log
 : >"$times"
@@ -26,26 +33,6 @@ timed() {
   echo "time: $name: $((SECONDS - began)) s" >>"$times"
   return $status
 }
-
-# The shipped setup.exe (with the 32-bit planted library and control program),
-# the test tool and the 64-bit product's main program first: the smoke run drives them
-# (setup.exe under qemu, which is slow) while the rest builds and runs beside
-# it.
-cmake --preset win32 >/dev/null
-cmake --preset win64 >/dev/null
-timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
-timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
-if $smoke; then
-  # In a process group of its own, so that a build that fails ends this script
-  # and the smoke run with everything it started.
-  setsid tests/smoke-win32.sh --built >build/smoke-win32.log 2>&1 &
-  smoke_run=$!
-  trap 'kill -- -"$smoke_run" 2>/dev/null' EXIT
-fi
-for preset in win32 host win64; do
-  cmake --preset "$preset" >/dev/null
-  timed "build: $preset" cmake --build --preset "$preset" -j"$(nproc)"
-done
 
 # The result lines of the suites, and nothing else.
 results=build/test-results.log
@@ -76,19 +63,59 @@ ctest_suite() {
   rm -f "$output"
 }
 
-timed pe-check suite pe-check tests/check-pe.sh build/win32/setup.exe pei-i386
-timed builds suite builds tests/check-builds.sh
-timed host-tests ctest_suite host-tests ctest --preset host
-timed win64-tests ctest_suite win64-tests xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+# In the background, each in a process group of its own (its output in LOG),
+# so that a failure that ends this script ends them with everything they
+# started.
+background=()
+trap 'for job in "${background[@]}"; do kill -- -"$job" 2>/dev/null; done' EXIT
+start_beside() {
+  local log=$1
+  shift
+  setsid "$@" >"$log" 2>&1 &
+  background+=($!)
+}
+
+# finish_beside NAME PID LOG [ctest]: waits for a background suite, then counts
+# its output as the suites run here are counted.
+finish_beside() {
+  timed "waiting for $1" wait "$2" || status=1
+  if [ "${4:-}" == ctest ]; then
+    ctest_suite "$1" cat "$3"
+    sed -n 's/^Total Test time (real) = *\([0-9]*\).*/time: \1 s/p' "$3" | sed "s/^time: /time: $1: /" >>"$times"
+  else
+    suite "$1" cat "$3"
+  fi
+}
+
+# The shipped setup.exe (with the 32-bit planted library and control program),
+# the test tool and the 64-bit product's main program first: the smoke run
+# drives them (setup.exe under qemu, which is slow).
+for preset in win32 win64 host; do cmake --preset "$preset" >/dev/null; done
+timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
+timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
 if $smoke; then
-  # Its output, once it has ended; its result line counts as the others do.
-  timed "waiting for the smoke run" wait "$smoke_run" || true
-  trap - EXIT
-  suite smoke-win32 cat build/smoke-win32.log
+  start_beside build/smoke-win32.log tests/smoke-win32.sh --built
+  smoke_run=$!
 fi
+timed "build: win64" cmake --build --preset win64 -j"$(nproc)"
+start_beside build/win64-tests.log xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+win64_run=$!
+echo "The 64-bit tests run in the background (build/win64-tests.log), the smoke run too (build/smoke-win32.log)."
+
+timed "build: win32" nice -n 19 cmake --build --preset win32 -j"$(nproc)"
+timed "build: host" nice -n 19 cmake --build --preset host -j"$(nproc)"
+timed pe-check suite pe-check tests/check-pe.sh build/win32/setup.exe pei-i386
+timed builds suite builds nice -n 19 tests/check-builds.sh
+timed host-tests ctest_suite host-tests nice -n 19 ctest --preset host
+finish_beside win64-tests "$win64_run" build/win64-tests.log ctest
+if $smoke; then
+  finish_beside smoke-win32 "$smoke_run" build/smoke-win32.log
+fi
+trap - EXIT
 
 cat "$times"
 grep -h "^time: " build/smoke-win32.log 2>/dev/null | sed 's/^time: /time: smoke-win32: /' || true
+grep -h "^time: " build/win64/Testing/Temporary/LastTest.log 2>/dev/null | sed 's/^time: /time: win64-tests: /' || true
 awk '/^[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ { passed += $2; failed += $4 }
      END { printf "summary: %d passed, %d failed\n", passed, failed; exit failed > 0 }' "$results" || status=1
 exit $status
