@@ -401,6 +401,8 @@ for case in "${running_cases[@]}"; do
     fi
     wait_for_exit "$uninstaller"
     uninstall_status=$exit_status
+    # One that a failed check left waiting would hold the next rows' files.
+    [ "$uninstall_status" != running ] || stop_program "$uninstaller"
   fi
   expect "$what: exit code $code" equals "$uninstall_status" "$code"
   if [ "$code" == 0 ]; then

@@ -353,9 +353,18 @@ int Start(const Args& args) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, Wide(args[0]).c_str(),
-                        &startup, &process))
-        return Fail("cannot start " + args[1]);
+    // Now and then Wine fails a start on its own side (ERROR_INTERNAL_ERROR)
+    // before the program runs at all: that start is tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, Wide(args[0]).c_str(),
+                           &startup, &process))
+            break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+            return Fail("cannot start " + args[1] + " (error " + std::to_string(error) + ")");
+        std::fprintf(stderr, "wintool: starting %s again after error %lu\n", args[1].c_str(), error);
+        Sleep(500);
+    }
     CloseHandle(process.hThread);
     startedPrograms[process.dwProcessId] = process.hProcess;
     std::printf("%lu\n", process.dwProcessId);
