@@ -8,10 +8,10 @@
 # the wall time of each step. Exits non-zero when anything fails.
 #
 # The suites that mostly wait on Windows (the smoke run, then the 64-bit
-# tests) run in the background as soon as what they drive is built; the other
-# builds and checks, which mostly compute, run beside them at the lowest
-# priority, so that the waiting suites get the processor whenever they need
-# it.
+# tests) run in the background as soon as what they drive is built. The 64-bit
+# build and its tests come first, as the longest chain of steps; the smoke
+# run, at a lower priority, and the other builds and checks, which mostly
+# compute, at the lowest, take the processor time that they leave.
 set -euo pipefail
 cd "$(dirname "$0")"
 smoke=true
@@ -94,7 +94,9 @@ for preset in win32 win64 host; do cmake --preset "$preset" >/dev/null; done
 timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
 timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
 if $smoke; then
-  start_beside build/smoke-win32.log tests/smoke-win32.sh --built
+  # Below the builds and the tests that it waits for, and above the rest:
+  # it has all the time they take.
+  start_beside build/smoke-win32.log nice -n 10 tests/smoke-win32.sh --built
   smoke_run=$!
 fi
 timed "build: win64" cmake --build --preset win64 -j"$(nproc)"
