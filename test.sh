@@ -7,11 +7,10 @@
 # result line "SUITE: N passed, N failed"; the last line adds them up, after
 # the wall time of each step. Exits non-zero when anything fails.
 #
-# The suites that mostly wait on Windows (the smoke run, then the 64-bit
-# tests) run in the background as soon as what they drive is built. The 64-bit
-# build and its tests come first, as the longest chain of steps; the smoke
-# run, at a lower priority, and the other builds and checks, which mostly
-# compute, at the lowest, take the processor time that they leave.
+# The suites that mostly wait on Windows (the 64-bit tests, then the smoke
+# run) run in the background as soon as what they drive is built; the other
+# builds and checks, which mostly compute, run beside them at the lowest
+# priority and take the processor time that the suites leave.
 set -euo pipefail
 cd "$(dirname "$0")"
 smoke=true
@@ -87,22 +86,23 @@ finish_beside() {
   fi
 }
 
-# The shipped setup.exe (with the 32-bit planted library and control program),
-# the test tool and the 64-bit product's main program first: the smoke run
-# drives them (setup.exe under qemu, which is slow).
-for preset in win32 win64 host; do cmake --preset "$preset" >/dev/null; done
-timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
-timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
-if $smoke; then
-  # Below the builds and the tests that it waits for, and above the rest:
-  # it has all the time they take.
-  start_beside build/smoke-win32.log nice -n 10 tests/smoke-win32.sh --built
-  smoke_run=$!
-fi
+# The 64-bit build and its tests first, as the longest chain of steps. Then
+# the shipped setup.exe (with the 32-bit planted library and control program)
+# for the smoke run, which drives it beside the test tool and the 64-bit
+# product's main program (setup.exe under qemu, which is slow), at a lower
+# priority than the tests.
+for preset in win64 win32 host; do cmake --preset "$preset" >/dev/null; done
 timed "build: win64" cmake --build --preset win64 -j"$(nproc)"
 start_beside build/win64-tests.log xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
 win64_run=$!
-echo "The 64-bit tests run in the background (build/win64-tests.log), the smoke run too (build/smoke-win32.log)."
+echo "The 64-bit tests run in the background (build/win64-tests.log)."
+if $smoke; then
+  timed "build: what the smoke run drives" nice -n 10 \
+    cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
+  start_beside build/smoke-win32.log nice -n 10 tests/smoke-win32.sh --built
+  smoke_run=$!
+  echo "The smoke run runs in the background (build/smoke-win32.log)."
+fi
 
 timed "build: win32" nice -n 19 cmake --build --preset win32 -j"$(nproc)"
 timed "build: host" nice -n 19 cmake --build --preset host -j"$(nproc)"
