@@ -7,8 +7,8 @@
 # result line "SUITE: N passed, N failed"; the last line adds them up, after
 # the wall time of each step. Exits non-zero when anything fails.
 #
-# The suites that mostly wait on Windows (the 64-bit tests, then the smoke
-# run) run in the background as soon as what they drive is built; the other
+# The suites that mostly wait on Windows (the smoke run, then the 64-bit
+# tests) run in the background as soon as what they drive is built; the other
 # builds and checks, which mostly compute, run beside them at the lowest
 # priority and take the processor time that the suites leave.
 set -euo pipefail
@@ -64,13 +64,16 @@ ctest_suite() {
 
 # In the background, each in a process group of its own (its output in LOG),
 # so that a failure that ends this script ends them with everything they
-# started.
+# started. Job control gives each job its group while they all stay in this
+# session: the kernel weighs the processor between sessions first, so that
+# priorities count only within one.
+set -m
 background=()
 trap 'for job in "${background[@]}"; do kill -- -"$job" 2>/dev/null; done' EXIT
 start_beside() {
   local log=$1
   shift
-  setsid "$@" >"$log" 2>&1 &
+  "$@" >"$log" 2>&1 &
   background+=($!)
 }
 
@@ -86,23 +89,23 @@ finish_beside() {
   fi
 }
 
-# The 64-bit build and its tests first, as the longest chain of steps. Then
-# the shipped setup.exe (with the 32-bit planted library and control program)
-# for the smoke run, which drives it beside the test tool and the 64-bit
-# product's main program (setup.exe under qemu, which is slow), at a lower
-# priority than the tests.
-for preset in win64 win32 host; do cmake --preset "$preset" >/dev/null; done
-timed "build: win64" cmake --build --preset win64 -j"$(nproc)"
-start_beside build/win64-tests.log xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
-win64_run=$!
-echo "The 64-bit tests run in the background (build/win64-tests.log)."
+# The shipped setup.exe (with the 32-bit planted library and control
+# program), the test tool and the 64-bit product's main program first: the
+# smoke run drives them (setup.exe under qemu, which is slow) from then on, at
+# a lower priority than the 64-bit build and tests, the longest chain of
+# steps, whose spare time it takes.
+for preset in win32 win64 host; do cmake --preset "$preset" >/dev/null; done
+timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
+timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
 if $smoke; then
-  timed "build: what the smoke run drives" nice -n 10 \
-    cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
   start_beside build/smoke-win32.log nice -n 10 tests/smoke-win32.sh --built
   smoke_run=$!
   echo "The smoke run runs in the background (build/smoke-win32.log)."
 fi
+timed "build: win64" cmake --build --preset win64 -j"$(nproc)"
+start_beside build/win64-tests.log xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+win64_run=$!
+echo "The 64-bit tests run in the background (build/win64-tests.log)."
 
 timed "build: win32" nice -n 19 cmake --build --preset win32 -j"$(nproc)"
 timed "build: host" nice -n 19 cmake --build --preset host -j"$(nproc)"
