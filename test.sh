@@ -77,6 +77,19 @@ start_beside() {
   background+=($!)
 }
 
+# start_apart LOG COMMAND...: as start_beside, in a session of its own, which
+# has its own share of the processor (without job control for the moment, so
+# that the job is no group's leader and setsid makes it the session's without
+# a process of its own).
+start_apart() {
+  local log=$1
+  shift
+  set +m
+  setsid "$@" >"$log" 2>&1 &
+  background+=($!)
+  set -m
+}
+
 # finish_beside NAME PID LOG [ctest]: waits for a background suite, then counts
 # its output as the suites run here are counted.
 finish_beside() {
@@ -91,14 +104,15 @@ finish_beside() {
 
 # The shipped setup.exe (with the 32-bit planted library and control
 # program), the test tool and the 64-bit product's main program first: the
-# smoke run drives them (setup.exe under qemu, which is slow) from then on, at
-# a lower priority than the 64-bit build and tests, the longest chain of
-# steps, whose spare time it takes.
+# smoke run drives them (setup.exe under qemu, which is slow) from then on.
+# Its one 32-bit process at a time is a chain of steps as long as the 64-bit
+# build and tests: in a session of its own, it keeps one processor's share
+# whatever runs here.
 for preset in win32 win64 host; do cmake --preset "$preset" >/dev/null; done
 timed "build: what the smoke run drives" cmake --build --preset win32 -j"$(nproc)" --target setup planted plantcontrol
 timed "build: the test tool" cmake --build --preset win64 -j"$(nproc)" --target wintool DemoMain
 if $smoke; then
-  start_beside build/smoke-win32.log nice -n 10 tests/smoke-win32.sh --built
+  start_apart build/smoke-win32.log tests/smoke-win32.sh --built
   smoke_run=$!
   echo "The smoke run runs in the background (build/smoke-win32.log)."
 fi

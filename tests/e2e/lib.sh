@@ -26,7 +26,7 @@ if [ -z "${wine_command+set}" ]; then
   wine_command=("$WINE")
 fi
 patience=${patience:-15}
-poll=${poll:-0.2}
+poll=${poll:-0.1}
 # The test tool of the same build, unless the caller names another.
 wintool=${wintool:-"$setup_build/tests/wintool.exe"}
 screenshots=$(realpath -m "${SCREENSHOTS:-$setup_build/e2e-screenshots}")
@@ -365,6 +365,9 @@ setup_ticks() {
 
 # "PID TITLE" of the window that takes the keyboard input.
 foreground_window() { wt foreground | cut -d' ' -f2-; }
+
+# is_active TITLE PID: the window is the one Windows has in the foreground.
+is_active() { [ "$(foreground_window)" == "$2 $1" ]; }
 
 # ---- Keys -------------------------------------------------------------------
 

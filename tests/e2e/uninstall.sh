@@ -387,6 +387,9 @@ for case in "${running_cases[@]}"; do
   else
     start_program uninstaller "$drive_c/tools" "$install_dir/$uninstaller_name"
     expect "$what: it asks to remove" wait_for_window "$uninstall_title" "$uninstaller"
+    # The program just started may still have the keyboard: a person answers
+    # once the question is the active window.
+    wait_until is_active "$uninstall_title" "$uninstaller"
     press Return
     expect "$what: it asks to close $holder_title" wait_until asks_to_close "$holder_title"
     if [ "$answer" == Yes ]; then press Return; else press n; fi
