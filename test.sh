@@ -133,7 +133,7 @@ fi
 trap - EXIT
 
 cat "$times"
-grep -h "^time: " build/smoke-win32.log 2>/dev/null | sed 's/^time: /time: smoke-win32: /' || true
+grep -h "^time: " build/smoke-win32.log 2>/dev/null | sed 's/^time: \(smoke-win32: \)\?/time: smoke-win32: /' || true
 grep -h "^time: " build/win64/Testing/Temporary/LastTest.log 2>/dev/null | sed 's/^time: /time: win64-tests: /' || true
 awk '/^[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ { passed += $2; failed += $4 }
      END { printf "summary: %d passed, %d failed\n", passed, failed; exit failed > 0 }' "$results" || status=1
