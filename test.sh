@@ -7,11 +7,10 @@
 # result line "SUITE: N passed, N failed"; the last line adds them up, after
 # the wall time of each step. Exits non-zero when anything fails.
 #
-# The suites that mostly wait on Windows (the smoke run, the 64-bit
-# end-to-end tests, then the 64-bit unit tests) run in the background as soon
-# as what they drive is built; the other builds and checks, which mostly
-# compute, run beside them at a lower priority and take the processor time
-# that the suites leave.
+# The suites that mostly wait on Windows (the smoke run, then the 64-bit
+# tests) run in the background as soon as what they drive is built; the other
+# builds and checks, which mostly compute, run beside them at the lowest
+# priority and take the processor time that the suites leave.
 set -euo pipefail
 cd "$(dirname "$0")"
 smoke=true
@@ -91,25 +90,6 @@ start_apart() {
   set -m
 }
 
-# after PID COMMAND...: runs COMMAND once the process PID has ended (a
-# background job's job cannot wait for another).
-after() {
-  while kill -0 "$1" 2>/dev/null; do sleep 1; done
-  shift
-  "$@"
-}
-
-# win64_tests NAME CTEST-OPTIONS...: a run of the 64-bit build's tests on a
-# virtual display; their whole output, with the end-to-end scripts' time
-# lines, is kept in build/win64-NAME-tests.log.
-win64_tests() {
-  local name=$1 run_status=0
-  shift
-  xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64 "$@" || run_status=$?
-  cp build/win64/Testing/Temporary/LastTest.log "build/win64-$name-tests.log"
-  return $run_status
-}
-
 # finish_beside NAME PID LOG [ctest]: waits for a background suite, then counts
 # its output as the suites run here are counted.
 finish_beside() {
@@ -136,26 +116,17 @@ if $smoke; then
   smoke_run=$!
   echo "The smoke run runs in the background (build/smoke-win32.log)."
 fi
-
-# The 64-bit end-to-end tests next, once what they drive is built; then the
-# rest of the 64-bit build, the unit tests, whose run follows theirs in the
-# same Wine session. The 64-bit build yields to the tests beside it.
-timed "build: what the end-to-end tests drive (win64)" cmake --build --preset win64 -j"$(nproc)" --target e2e_programs
-start_beside build/win64-e2e.log win64_tests e2e -L e2e
-e2e_run=$!
-echo "The 64-bit end-to-end tests run in the background (build/win64-e2e.log)."
-timed "build: win64" nice -n 10 cmake --build --preset win64 -j"$(nproc)"
-start_beside build/win64-unit.log after "$e2e_run" win64_tests unit -LE e2e
-unit_run=$!
-echo "The 64-bit unit tests run in the background once those end (build/win64-unit.log)."
+timed "build: win64" cmake --build --preset win64 -j"$(nproc)"
+start_beside build/win64-tests.log xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset win64
+win64_run=$!
+echo "The 64-bit tests run in the background (build/win64-tests.log)."
 
 timed "build: win32" nice -n 19 cmake --build --preset win32 -j"$(nproc)"
 timed "build: host" nice -n 19 cmake --build --preset host -j"$(nproc)"
 timed pe-check suite pe-check tests/check-pe.sh build/win32/setup.exe pei-i386
 timed builds suite builds nice -n 19 tests/check-builds.sh
 timed host-tests ctest_suite host-tests nice -n 19 ctest --preset host
-finish_beside win64-e2e "$e2e_run" build/win64-e2e.log ctest
-finish_beside win64-unit "$unit_run" build/win64-unit.log ctest
+finish_beside win64-tests "$win64_run" build/win64-tests.log ctest
 if $smoke; then
   finish_beside smoke-win32 "$smoke_run" build/smoke-win32.log
 fi
@@ -163,7 +134,7 @@ trap - EXIT
 
 cat "$times"
 grep -h "^time: " build/smoke-win32.log 2>/dev/null | sed 's/^time: \(smoke-win32: \)\?/time: smoke-win32: /' || true
-grep -h "^time: " build/win64-e2e-tests.log 2>/dev/null | sed 's/^time: /time: win64-e2e: /' || true
+grep -h "^time: " build/win64/Testing/Temporary/LastTest.log 2>/dev/null | sed 's/^time: /time: win64-tests: /' || true
 awk '/^[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ { passed += $2; failed += $4 }
      END { printf "summary: %d passed, %d failed\n", passed, failed; exit failed > 0 }' "$results" || status=1
 exit $status
