@@ -72,8 +72,23 @@ report_times() {
 
 # Starts the test tool's serving process and ends it when the script ends.
 # The FIFOs stay until the tool ends: its process opens them by name, maybe
-# only after this function has returned.
+# only after this function has returned. On a loaded machine the tool's
+# process has been seen to end at its start without a word: one that does not
+# answer its first request is started again, twice at the most.
 harness_start() {
+  local attempt
+  trap harness_stop EXIT
+  for attempt in 1 2 3; do
+    start_tool
+    wt foreground >/dev/null
+    [ $? -eq 2 ] || return 0
+    echo "wintool: the test tool did not start (attempt $attempt)" >&2
+    [ "$attempt" -eq 3 ] || stop_tool
+  done
+  return 1
+}
+
+start_tool() {
   wt_fifos=$(mktemp -d "${TMPDIR:-/tmp}/wintool.XXXXXX")
   mkfifo "$wt_fifos/requests" "$wt_fifos/answers"
   exec {wt_in}<>"$wt_fifos/requests" {wt_out}<>"$wt_fifos/answers"
@@ -83,7 +98,6 @@ harness_start() {
       2>>"$screenshots/wintool.log"
   ) &
   wt_server=$!
-  trap harness_stop EXIT
 }
 
 # use_fresh_prefix DIR USER: goes on in a new prefix in the folder DIR, made
@@ -139,17 +153,7 @@ make_template() {
 # that the harness made.
 harness_stop() {
   stop_setup
-  if [ -n "${wt_server:-}" ]; then
-    exec {wt_in}>&- {wt_out}>&-
-    # The tool ends when its requests end, unless a program that this shell
-    # started keeps them open: then it is ended.
-    local deadline=$((SECONDS + 10))
-    while kill -0 "$wt_server" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-    kill "$wt_server" 2>/dev/null
-    wait "$wt_server" 2>/dev/null
-    wt_server=""
-    rm -r "$wt_fifos"
-  fi
+  stop_tool
   if [ -n "${fresh_prefix:-}" ]; then
     wine_stop
     # A prefix takes over a gigabyte: kept only while a check has failed, to
@@ -159,17 +163,38 @@ harness_stop() {
   fi
 }
 
+# Ends the test tool: it ends when its requests end, unless a program that
+# this shell started keeps them open: then it is ended.
+stop_tool() {
+  [ -n "${wt_server:-}" ] || return 0
+  exec {wt_in}>&- {wt_out}>&-
+  local deadline=$((SECONDS + 10))
+  while kill -0 "$wt_server" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+  kill "$wt_server" 2>/dev/null
+  wait "$wt_server" 2>/dev/null
+  wt_server=""
+  rm -r "$wt_fifos"
+}
+
 # wt REQUEST ARGS...: the test tool's answer on stdout and its status. The
 # whole answer is read before any of it is printed, so that a reader that
 # stops early (grep -q) leaves nothing behind for the next request. Never in a
 # <(...), which the shell does not wait for before its next request. Each
 # request carries a tag that its answer ends with (the caller's process and
 # the time: requests are often made from subshells), so that an answer that
-# comes after its request was given up is passed over.
+# comes after its request was given up is passed over. A tool that has ended
+# is noticed within a second.
 wt() {
-  local IFS=$'\t' line answer="" tag="$BASHPID.$EPOCHREALTIME"
+  local IFS=$'\t' line="" partial="" answer="" tag="$BASHPID.$EPOCHREALTIME" deadline=$((SECONDS + patience))
   printf '%s\n' "$tag$IFS$*" >&"$wt_in"
-  while IFS= read -r -t "$patience" -u "$wt_out" line; do
+  while [ $SECONDS -lt $deadline ]; do
+    # A read that times out keeps the part of a line it has read.
+    if ! IFS= read -r -t 1 -u "$wt_out" line; then
+      partial+=$line
+      kill -0 "$wt_server" 2>/dev/null && continue
+      break
+    fi
+    line=$partial$line partial=""
     if [[ $line != $'\x1e'* ]]; then
       answer+=$line$'\n'
     elif [ "${line%% *}" == $'\x1e'"$tag" ]; then
