@@ -1,13 +1,12 @@
 #include "Main.h"
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
 #include <vector>
 
 #include "FolderDlgs.h"
 #include "Holders.h"
 #include "Product.h"
+#include "Releases.h"
 #include "SetupUtils.h"
 #include "Storage.h"
 #include "platform/Folders.h"
@@ -60,14 +59,6 @@ std::string Today() {
     return Format("%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
 }
 
-// Whether two value names are one: the registry tells them apart by their
-// letters alone, whatever their case (the names written here are ASCII).
-bool SameValueName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The product's entry in the list of installed programs, written whole: this
 // installation's values, and then no other. Values that an earlier version
 // wrote and this one does not (a quiet uninstall command, a modify command,
@@ -89,7 +80,7 @@ public:
     void DeleteOtherValues() {
         for (const std::string& name : registry_.GetValueNames())
             if (std::none_of(written_.begin(), written_.end(),
-                             [&name](const std::string& own) { return SameValueName(own, name); }))
+                             [&name](const std::string& own) { return SameText(own, name); }))
                 registry_.DeleteValue(name);
     }
 
@@ -126,36 +117,6 @@ void RecordInstallation(const std::string& dest, std::uint64_t installedBytes) {
     entry.DeleteOtherValues();
 }
 
-// Whether every file that the install writes into dest has a path within the
-// system's limit: each member (the first is the shortcuts' target, the last
-// the uninstaller that the list of installed programs starts) and each
-// staging file. An install asks before anything is written, so that a
-// destination too long is refused whole rather than installed half-way, or for
-// good with shortcuts cut short and an uninstaller that cannot be started.
-bool FitsInstalledFiles(const std::string& dest) {
-    for (int i = 0; i < 3; ++i)
-        for (const char* name : {SetupFiles[i], StagingFiles[i]})
-            if (!FitsMaxPath(dest + "\\" + name)) return false;
-    return true;
-}
-
-// The folder in which the product is installed now, as its install recorded
-// it, so that running the installer again (an upgrade, a repair) replaces that
-// installation rather than making a second one. None when the record cannot be
-// trusted to name a working installation: no key or value, a value that is no
-// text, a path that is not full (its meaning depends on a current directory
-// long gone) or too long for the files an install writes, or a folder that no
-// longer holds the main program.
-std::optional<std::string> InstalledDestination() {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKeyReadOnly(ProductRegKey)) return std::nullopt;
-    const std::optional<std::string> dest = registry.ReadString("InstallDir");
-    if (!dest || !IsFullPath(*dest) || !FitsInstalledFiles(*dest) || !IsFile(*dest + "\\" + MainExeName))
-        return std::nullopt;
-    return dest;
-}
-
 // The process's current directory; empty when it cannot be told.
 platform::WideText CurrentDirectory() {
     wchar_t path[MAX_PATH] = {};
@@ -164,13 +125,26 @@ platform::WideText CurrentDirectory() {
 }
 
 // Moves the current directory (where the folder chooser may have left it)
-// out of the installed folder, which a move removes, into the destination,
-// before the install: the system refuses to remove a process's current
-// directory, and under Wine the folder stays held after the install's steps
-// ran in it, even once the process has left it.
-void LeaveFolder(const std::string& folder, const std::string& newHome) {
-    if (platform::SameFolder(CurrentDirectory().c_str(), platform::Wide(folder).c_str()))
-        platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
+// out of an installed folder, which a move or an earlier release's removal
+// removes, into the destination, before the install: the system refuses to
+// remove a process's current directory, and under Wine the folder stays held
+// after the install's steps ran in it, even once the process has left it.
+void LeaveInstalledFolders(const TInstalledReleases& releases, const std::string& newHome) {
+    const platform::WideText current = CurrentDirectory();
+    std::vector<const TRelease*> installed;
+    if (releases.own) installed.push_back(&*releases.own);
+    for (const TRelease& release : releases.earlier) installed.push_back(&release);
+    for (const TRelease* release : installed)
+        if (release->dir && platform::SameFolder(current.c_str(), platform::Wide(*release->dir).c_str()))
+            platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
+}
+
+// Why the installer ends at its start when a later release is installed.
+std::string LaterReleaseInstalled(const TRelease& later) {
+    return Format("%s is already installed on this computer, in %s.\n\n"
+                  "This program would put %s, an earlier release, in its place, so it stops here. "
+                  "Nothing has been changed.",
+                  later.name.c_str(), later.dir->c_str(), ProductName);
 }
 
 // Which shell folder each shortcut box puts a link into, in the order made.
@@ -198,7 +172,7 @@ void TSetupWnd::btInstallClick(TObject*) {
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
-    if (installedDir_) LeaveFolder(*installedDir_, lbDest->Caption());
+    LeaveInstalledFolders(releases_, lbDest->Caption());
     const TExtraction extraction = ExtractClosingHolders(lbDest->Caption());
     RecordInstallation(lbDest->Caption(), extraction.installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
@@ -208,7 +182,9 @@ void TSetupWnd::btInstallClick(TObject*) {
     }
     const std::string unremovedShortcuts = RemoveUntickedShortcuts();
     const std::string unremovedFiles = RemoveEarlierInstallation();
-    ShowMessage(Format("%s has been installed.", ProductName) + unremovedShortcuts + unremovedFiles);
+    const std::string unremovedReleases = RemoveEarlierReleases();
+    ShowMessage(Format("%s has been installed.", ProductName) + unremovedShortcuts + unremovedFiles +
+                unremovedReleases);
     // A product closed for the install runs again, once, whether asked or not.
     if (cbLaunch->Checked() || extraction.mainProgramClosed) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
     Close();
@@ -245,30 +221,48 @@ std::string TSetupWnd::RemoveUntickedShortcuts() {
 // disk decides, never its text.
 std::string TSetupWnd::RemoveEarlierInstallation() {
     const std::string& dest = lbDest->Caption();
-    if (!installedDir_ ||
-        !platform::DifferentFolders(platform::Wide(*installedDir_).c_str(), platform::Wide(dest).c_str()))
+    if (!releases_.own || !releases_.own->dir) return std::string();
+    const std::string& installedDir = *releases_.own->dir;
+    if (!platform::DifferentFolders(platform::Wide(installedDir).c_str(), platform::Wide(dest).c_str()))
         return std::string();
-    const std::vector<std::string> stayed = RemoveInstalledFiles(*installedDir_);
+    const std::vector<std::string> stayed = RemoveInstalledFiles(installedDir);
     if (stayed.empty()) return std::string();
     return Format("\n\nThe earlier installation in %s could not be removed whole. These stayed:",
-                  installedDir_->c_str()) +
+                  installedDir.c_str()) +
            Lines(stayed);
 }
 
-// Proposes the folder where the product is installed, with the shortcuts it
-// has there now; on a first install, Program Files on the Windows drive and
-// the form's ticks.
+// Removes every earlier release, so that this one alone is installed: its
+// files wherever they are not this installation's, its shortcuts, its key and
+// its entry in the list of installed programs.
+std::string TSetupWnd::RemoveEarlierReleases() {
+    std::string unremoved;
+    for (const TRelease& release : releases_.earlier) {
+        const std::vector<std::string> stayed = RemoveRelease(release, lbDest->Caption());
+        if (!stayed.empty())
+            unremoved += Format("\n\n%s could not be removed whole. These stayed:", release.name.c_str()) +
+                         Lines(stayed);
+    }
+    return unremoved;
+}
+
+// Proposes the folder where the product is installed (this release, else the
+// latest earlier one), with the shortcuts that release has now; on a first
+// install, Program Files on the Windows drive and the form's ticks. Raises
+// when a later release is installed, which this one must not replace.
 void TSetupWnd::FormCreate(TObject*) {
     SetCaption(Format(Caption().c_str(), ProductName));
     lbNotice->SetCaption(Format(lbNotice->Caption().c_str(), ProductName));
-    installedDir_ = InstalledDestination();
-    if (!installedDir_) {
+    releases_ = FindInstalledReleases();
+    if (releases_.later) throw Exception(LaterReleaseInstalled(*releases_.later));
+    const TRelease* installed = releases_.Proposed();
+    if (!installed) {
         lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
         return;
     }
-    lbDest->SetCaption(*installedDir_);
+    lbDest->SetCaption(*installed->dir);
     for (const ShortcutChoice& choice : ShortcutChoices)
-        (this->*choice.box)->SetChecked(SpecialFolderLinkExists(ProductName, choice.folderId));
+        (this->*choice.box)->SetChecked(SpecialFolderLinkExists(installed->name, choice.folderId));
 }
 
 // Lets the user choose the destination in the folder chooser; the focus goes

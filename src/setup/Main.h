@@ -1,9 +1,9 @@
 // The setup window and the product it installs.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "Releases.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -37,15 +37,15 @@ public:
     void btBrowseClick(vcl::TObject* Sender);
 
 private:
-    // Where the product was found installed at start-up; none on a first
-    // install.
-    std::optional<std::string> installedDir_;
+    // The product's releases found installed at start-up.
+    TInstalledReleases releases_;
 
     // The steps after an installation is complete. Each returns what the
     // success message adds about what it could not remove; empty when all
     // went.
     std::string RemoveUntickedShortcuts();
     std::string RemoveEarlierInstallation();
+    std::string RemoveEarlierReleases();
 };
 
 // Starts the installer: the application, its title, the setup window and the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Product.h"
+#include "SetupUtils.h"
 #include "platform/CheckedFiles.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
@@ -284,6 +285,13 @@ bool RemoveIfEmpty(const std::string& path) {
 }
 
 }  // namespace
+
+bool FitsInstalledFiles(const std::string& DestDir) {
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : {SetupFiles[i], StagingFiles[i]})
+            if (!FitsMaxPath(DestDir + "\\" + name)) return false;
+    return true;
+}
 
 std::vector<std::string> RemoveInstalledFiles(const std::string& Folder) {
     std::vector<std::string> stayed;

@@ -18,6 +18,12 @@ extern const char* const SetupFiles[3];
 extern const char* const StagingFiles[3];
 extern const char* const BackupFiles[3];
 
+// Whether every file that an install writes into DestDir has a path within
+// the system's limit (SetupUtils' FitsMaxPath): each member (the first is the
+// shortcuts' target, the last the uninstaller that the list of installed
+// programs starts) and each staging file.
+bool FitsInstalledFiles(const std::string& DestDir);
+
 // An existing member that another program holds open (a running program, a
 // loaded library) beyond the extraction's patience: "Cannot create file"
 // with the member's path, as any member that cannot be replaced.

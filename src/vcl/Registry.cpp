@@ -42,19 +42,36 @@ std::optional<std::string> TRegistry::ReadString(const std::string& name) const 
     return platform::Utf8(text.data());
 }
 
-std::vector<std::string> TRegistry::GetValueNames() const {
+namespace {
+
+// The names of a key's subkeys, or of its values.
+std::vector<std::string> ListNames(HKEY key, bool subkeys) {
     std::vector<std::string> names;
-    DWORD count = 0, longest = 0;
-    if (!current_ || RegQueryInfoKeyW(current_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
-                                      nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    DWORD keys = 0, longestKey = 0, values = 0, longestValue = 0;
+    if (!key || RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &keys, &longestKey, nullptr, &values, &longestValue,
+                                 nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return names;
-    std::vector<wchar_t> name(longest + 1);
-    for (DWORD i = 0; i < count; ++i) {
+    std::vector<wchar_t> name((subkeys ? longestKey : longestValue) + 1);
+    for (DWORD i = 0; i < (subkeys ? keys : values); ++i) {
         DWORD length = static_cast<DWORD>(name.size());
-        if (RegEnumValueW(current_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        const LSTATUS result = subkeys
+                                   ? RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
+                                   : RegEnumValueW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_SUCCESS)
             names.push_back(platform::Utf8(name.data(), length));
     }
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> TRegistry::GetValueNames() const { return ListNames(current_, false); }
+
+std::vector<std::string> TRegistry::GetKeyNames() const { return ListNames(current_, true); }
+
+bool TRegistry::DeleteKey(const std::string& key) {
+    const LSTATUS result = platform::services().RegDeleteKeyW(root_, platform::Wide(key).c_str());
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {

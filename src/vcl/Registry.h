@@ -33,6 +33,11 @@ public:
     std::optional<std::string> ReadString(const std::string& name) const;
     // The names of the open key's values; none when no key is open.
     std::vector<std::string> GetValueNames() const;
+    // The names of the open key's subkeys; none when no key is open.
+    std::vector<std::string> GetKeyNames() const;
+    // Deletes a key beneath the root that has no subkeys; true also when it
+    // is not there.
+    bool DeleteKey(const std::string& key);
     // Deletes a value of the open key; false when it cannot.
     bool DeleteValue(const std::string& name);
     // Writes a REG_SZ value into the open key; "Failed to set data for '%s'"

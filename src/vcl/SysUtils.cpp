@@ -24,6 +24,15 @@ std::string GetCurrentDir() {
 // Formats with the C runtime of Windows itself: C++ programs otherwise get
 // MinGW's own C99 printf, which is larger (see the size choices in
 // docs/design.md).
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+    }
+    return true;
+}
+
 std::string FormatArgs(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);

@@ -66,6 +66,10 @@ std::string SysErrorMessage(std::uint32_t code);
 // The process's current directory.
 std::string GetCurrentDir();
 
+// Whether two texts are the same but for the case of their ASCII letters, as
+// the registry and the file system match the names this program writes.
+bool SameText(const std::string& a, const std::string& b);
+
 // printf-style formatting into a new string, with the conversions of the
 // Windows C runtime.
 std::string Format(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));

@@ -11,6 +11,7 @@
 #include "FakeProcesses.h"
 #include "PayloadSupport.h"
 #include "Product.h"
+#include "ReleaseSupport.h"
 #include "TestSupport.h"
 #include "platform/Handles.h"
 #include "platform/RunningPrograms.h"
@@ -54,11 +55,7 @@ protected:
         ClearProduct();
     }
 
-    static void ClearProduct() {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ProductKey);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, UninstallKey);
-        for (int id : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}) DeleteFileW(platform::Wide(LinkIn(id)).c_str());
-    }
+    static void ClearProduct() { ForgetReleases(); }
 
     // Presses Install as the user does; errors go to the default display.
     void PressInstall(const std::string& dest) {
@@ -725,4 +722,84 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
         launches_.Clear();
         ClearProduct();
     }
+}
+
+namespace {
+
+// This release's installation in dest, whole: its members byte for byte as a
+// first install writes them, its record and entry, its shortcuts (the form's
+// ticks, or every one).
+void ExpectOnlyThisRelease(const std::vector<std::string>& payload, const std::string& dest, bool everyShortcut) {
+    EXPECT_EQ(InstalledBytes(dest), payload);
+    EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), dest);
+    EXPECT_EQ(RegistryValue(UninstallKey, "DisplayName"), PRODUCT_NAME);
+    for (int id : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP})
+        EXPECT_EQ(LinkTarget(LinkIn(id)), id != CSIDL_DESKTOP || everyShortcut ? dest + "\\" MAIN_EXE_NAME : "") << id;
+    for (const std::string& version : {EarliestVersion, EarlierVersion})
+        EXPECT_FALSE(ReleaseLeftAnything(version)) << ReleaseName(version) << " left its key, entry or a shortcut";
+}
+
+}  // namespace
+
+// Over earlier releases, Install leaves this one alone installed: the latest
+// is replaced where it stands, the others' files go wherever they are not this
+// installation's (as a move removes them, never the user's files), and every
+// earlier release's shortcuts, key and entry go.
+TEST_F(InstallTest, ReplacesEveryEarlierRelease) {
+    const std::vector<std::string> payload = [this] {
+        PressInstall(temp_ / "first install");
+        return InstalledBytes(temp_ / "first install");
+    }();
+    ClearProduct();
+    const std::string earlier = temp_ / "Apps\\Earlier", earliest = temp_ / "Apps\\Earliest";
+    InstallRelease(EarlierVersion, earlier);
+    InstallRelease(EarliestVersion, earliest);
+    WriteBytes(earliest + "\\notes.txt", "the user's");
+    OpenNewWindow();
+    ASSERT_EQ(wnd_->lbDest->Caption(), earlier);
+    ASSERT_TRUE(wnd_->cbDesktop->Checked()) << "the latest earlier release's shortcuts ticked";
+    boxes_.Clear();
+    PressInstall(earlier);
+    ExpectOnlyThisRelease(payload, earlier, true);
+    for (const char* member : Members) EXPECT_FALSE(FileExists(earliest + "\\" + member)) << member;
+    EXPECT_EQ(ReadBytes(earliest + "\\notes.txt"), "the user's");
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
+
+    // Into a folder of the user's choice: the proposed release's files go too,
+    // with its folder.
+    ClearProduct();
+    InstallRelease(EarlierVersion, earlier);
+    OpenNewWindow();
+    PressInstall(temp_ / "chosen");
+    ExpectOnlyThisRelease(payload, temp_ / "chosen", true);
+    EXPECT_FALSE(DirExists(earlier));
+}
+
+// What of an earlier release cannot go is named in the report, after the
+// release; the rest goes all the same. A record whose folder is gone goes with
+// its shortcuts. A later release whose record names no installation is no
+// later release installed: this one installs, and leaves that record alone.
+TEST_F(InstallTest, NamesWhatStaysOfAnEarlierRelease) {
+    const std::string earliest = temp_ / "Earliest", gone = temp_ / "Gone", dest = temp_ / "dest";
+    InstallRelease(EarliestVersion, earliest);
+    InstallRelease(EarlierVersion, gone);
+    RemoveTree(gone);
+    RecordRelease(LaterVersion, temp_ / "Later, gone");
+    OpenNewWindow();
+    boxes_.Clear();
+    {
+        HeldFile held(earliest + "\\" HOOK_DLL_NAME);
+        ASSERT_TRUE(held.Held());
+        PressInstall(dest);
+    }
+    EXPECT_FALSE(WindowOpen());
+    EXPECT_FALSE(ReleaseLeftAnything(EarliestVersion));
+    EXPECT_FALSE(ReleaseLeftAnything(EarlierVersion));
+    EXPECT_EQ(RegistryValue(HKEY_LOCAL_MACHINE, ReleaseKey(LaterVersion), "InstallDir"),
+              temp_ / "Later, gone");
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.\n\n" + ReleaseName(EarliestVersion) +
+                                          " could not be removed whole. These stayed:\n" + earliest +
+                                          "\\" HOOK_DLL_NAME);
 }

@@ -6,6 +6,7 @@
 
 #include "Product.h"
 #include "Layouts.h"
+#include "ReleaseSupport.h"
 #include "TestSupport.h"
 #include "setup/Main.h"
 #include "setup/SetupUtils.h"
@@ -56,9 +57,10 @@ const int ShortcutFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
 std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
 
-// A machine without the product: no record of it, no shortcut of its name.
+// A machine without the product: no record of any release, no shortcut of
+// its name.
 void RemoveProduct() {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, ProductKey);
+    ForgetReleases();
     for (int folderId : ShortcutFolders) DeleteFileW(platform::Wide(LinkIn(folderId)).c_str());
 }
 
@@ -363,4 +365,65 @@ TEST_F(SecondRunTest, LeavesTheBoxOfAFolderNotFoundUnticked) {
     EXPECT_TRUE(IsWindowVisible(wnd.Handle()));
     EXPECT_EQ(wnd.lbDest->Caption(), temp / "installed");
     EXPECT_EQ(TicksOf(wnd), (Ticks{true, false, true, true}));
+}
+
+namespace {
+
+// A release's record naming a folder that holds its main program, with its
+// shortcuts in the folders given.
+std::string InstalledRelease(const TempDir& temp, const std::string& version, const std::vector<int>& links) {
+    const std::string dir = temp / ("Apps\\" + ReleaseName(version));
+    PutMainProgram(dir);
+    RecordRelease(version, dir);
+    for (int folderId : links) WriteBytes(ReleaseLink(version, folderId), "a shortcut");
+    return dir;
+}
+
+}  // namespace
+
+// Over earlier releases, the latest whose record names a working installation
+// is proposed, with the ticks of the shortcuts it has under its own name;
+// this release's installation comes before them all.
+TEST_F(SecondRunTest, ProposesTheLatestEarlierReleaseUnlessThisOneIsInstalled) {
+    const std::string own = PRODUCT_VERSION;
+    const struct {
+        const char* name;
+        std::vector<std::string> installed;  // each with its Desktop shortcut
+        std::vector<std::string> gone;
+        std::string proposed;  // a version; none for the first proposal
+    } cases[] = {
+        {"an earlier release", {EarliestVersion}, {}, EarliestVersion},
+        {"two earlier releases", {EarliestVersion, EarlierVersion}, {}, EarlierVersion},
+        {"the latest earlier one gone", {EarliestVersion}, {EarlierVersion}, EarliestVersion},
+        {"this release and an earlier one", {EarlierVersion, own}, {}, own},
+        {"this release gone, an earlier one installed", {EarliestVersion}, {own}, EarliestVersion},
+        {"only records whose folders are gone", {}, {EarlierVersion, own, LaterVersion}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveProduct();
+        TempDir temp;
+        std::string proposal = FirstProposal;
+        for (const std::string& version : c.installed) {
+            const std::string dir = InstalledRelease(temp, version, {CSIDL_DESKTOP});
+            if (version == c.proposed) proposal = dir;
+        }
+        for (const std::string& version : c.gone) RecordRelease(version, temp / "gone");
+        TSetupWnd wnd(*Application);
+        EXPECT_EQ(wnd.lbDest->Caption(), proposal);
+        EXPECT_EQ(TicksOf(wnd), c.proposed.empty() ? FirstTicks : (Ticks{false, false, true, true}));
+    }
+}
+
+// A later release installed is never replaced: the window is not made, and
+// what is installed, and where, is the message.
+TEST_F(SecondRunTest, EndsBeforeItsWindowOpensWhenALaterReleaseIsInstalled) {
+    TempDir temp;
+    const std::string later = InstalledRelease(temp, LaterVersion, {CSIDL_STARTUP});
+    InstalledRelease(temp, EarliestVersion, {});
+    const Raised raised = RaisedBy([] { TSetupWnd wnd(*Application); });
+    EXPECT_EQ(raised.kind, "Exception");
+    EXPECT_EQ(raised.message, ReleaseName(LaterVersion) + " is already installed on this computer, in " + later +
+                                  ".\n\nThis program would put " PRODUCT_NAME
+                                  ", an earlier release, in its place, so it stops here. Nothing has been changed.");
 }

@@ -1,0 +1,114 @@
+#include "Releases.h"
+
+#include <cstring>
+
+#include "Product.h"
+#include "SetupUtils.h"
+#include "Storage.h"
+#include "platform/Folders.h"
+#include "vcl/Registry.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+std::optional<TVersion> ParseVersion(const std::string& text) {
+    TVersion version = {};
+    unsigned part = 0, digits = 0;
+    for (char c : text) {
+        if (c == '.' && digits > 0 && part < 3) {
+            ++part;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 9) {
+            version.parts[part] = version.parts[part] * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    return version;
+}
+
+int CompareVersions(const TVersion& a, const TVersion& b) {
+    for (int i = 0; i < 4; ++i)
+        if (a.parts[i] != b.parts[i]) return a.parts[i] < b.parts[i] ? -1 : 1;
+    return 0;
+}
+
+const TRelease* TInstalledReleases::Proposed() const {
+    if (own && own->dir) return &*own;
+    for (const TRelease& release : earlier)
+        if (release.dir) return &release;
+    return nullptr;
+}
+
+namespace {
+
+const char* const FamilyPrefix = PRODUCT_FAMILY " ";
+const int ShortcutFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
+
+std::string ReleaseKey(const std::string& name) { return PRODUCT_MAKER_KEY "\\" + name; }
+std::string EntryKey(const std::string& name) { return UNINSTALL_KEYS "\\" + name; }
+
+// The version that a key's name gives its release; none when the name is not
+// the family name, a space and a version.
+std::optional<TVersion> ReleaseVersion(const std::string& name) {
+    const std::size_t prefix = std::strlen(FamilyPrefix);
+    if (name.size() <= prefix || !SameText(name.substr(0, prefix), FamilyPrefix)) return std::nullopt;
+    return ParseVersion(name.substr(prefix));
+}
+
+// The folder where a release is installed, when its record names a working
+// installation.
+std::optional<std::string> InstalledDir(TRegistry& registry, const std::string& name) {
+    if (!registry.OpenKeyReadOnly(ReleaseKey(name))) return std::nullopt;
+    const std::optional<std::string> dir = registry.ReadString("InstallDir");
+    if (!dir || !IsFullPath(*dir) || !FitsInstalledFiles(*dir) || !IsFile(*dir + "\\" MAIN_EXE_NAME))
+        return std::nullopt;
+    return dir;
+}
+
+void InsertLatestFirst(std::vector<TRelease>& releases, const TRelease& release) {
+    auto place = releases.begin();
+    while (place != releases.end() && CompareVersions(place->version, release.version) > 0) ++place;
+    releases.insert(place, release);
+}
+
+}  // namespace
+
+TInstalledReleases FindInstalledReleases() {
+    TInstalledReleases found;
+    const TVersion own = *ParseVersion(PRODUCT_VERSION);
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKeyReadOnly(PRODUCT_MAKER_KEY)) return found;
+    for (const std::string& name : registry.GetKeyNames()) {
+        const std::optional<TVersion> version = ReleaseVersion(name);
+        if (!version) continue;
+        const TRelease release{name, *version, InstalledDir(registry, name)};
+        const int order = CompareVersions(*version, own);
+        if (SameText(name, PRODUCT_NAME))
+            found.own = release;
+        else if (order < 0)
+            InsertLatestFirst(found.earlier, release);
+        else if (order > 0 && release.dir && (!found.later || CompareVersions(*version, found.later->version) > 0))
+            found.later = release;
+    }
+    return found;
+}
+
+std::vector<std::string> RemoveRelease(const TRelease& Release, const std::string& Dest) {
+    std::vector<std::string> stayed;
+    if (Release.dir &&
+        platform::DifferentFolders(platform::Wide(*Release.dir).c_str(), platform::Wide(Dest).c_str()))
+        stayed = RemoveInstalledFiles(*Release.dir);
+    for (int folderId : ShortcutFolders) {
+        const std::string link = DeleteSpecialFolderLink(Release.name, folderId);
+        if (!link.empty()) stayed.push_back(link);
+    }
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    for (const std::string& key : {ReleaseKey(Release.name), EntryKey(Release.name)})
+        if (!registry.DeleteKey(key)) stayed.push_back("HKEY_LOCAL_MACHINE\\" + key);
+    return stayed;
+}

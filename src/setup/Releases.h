@@ -1,0 +1,62 @@
+// The product's releases installed on the machine, found by the identity that
+// every release keeps: beneath the maker's key, a key named after each release
+// ("Orvantis 2.0") that records its install folder (InstallDir), beside its
+// entry of the same name in the list of installed programs and its shortcuts
+// of that name. An install replaces the earlier releases; a later one it never
+// replaces.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A release's version: numbers separated by dots, compared part by part as
+// numbers, a part left out counting as 0 (2.0 = 2.0.0 < 2.1 < 2.9 < 2.10).
+struct TVersion {
+    unsigned parts[4];
+};
+
+// The version that text spells: one to four parts of one to nine digits; none
+// for any other text (an empty part, a sign, a letter, a space).
+std::optional<TVersion> ParseVersion(const std::string& text);
+
+// Below 0, 0 or above 0 as a is earlier than, the same as or later than b.
+int CompareVersions(const TVersion& a, const TVersion& b);
+
+// A release of the product whose record was found.
+struct TRelease {
+    // Its product name: its key's, its entry's and its shortcuts' name.
+    std::string name;
+    TVersion version;
+    // Where it is installed, exactly as recorded, when the record names a
+    // working installation: a full path, short enough for every file that an
+    // install writes there, whose folder holds the main program now.
+    std::optional<std::string> dir;
+};
+
+struct TInstalledReleases {
+    // This release's own record.
+    std::optional<TRelease> own;
+    // The records of earlier releases, the latest first.
+    std::vector<TRelease> earlier;
+    // The latest later release that is installed (its record names a working
+    // installation).
+    std::optional<TRelease> later;
+
+    // The installation that an install replaces where it stands: this
+    // release's, else the latest earlier release's that works; none on a
+    // first install.
+    const TRelease* Proposed() const;
+};
+
+// The releases recorded beneath the maker's key, in the registry view that the
+// install writes. A key whose name is not the product's family name, a space
+// and a version is passed over, and so is a record of this version under
+// another name; a record that cannot be read names no folder.
+TInstalledReleases FindInstalledReleases();
+
+// Removes an earlier release once this one is installed in Dest: its files as
+// a move removes them (RemoveInstalledFiles) unless its folder is Dest, its
+// shortcuts, then its key and its entry. Returns what stayed: files, the
+// folder, shortcuts and keys.
+std::vector<std::string> RemoveRelease(const TRelease& Release, const std::string& Dest);
