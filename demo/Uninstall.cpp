@@ -11,9 +11,9 @@
 //   Uninstall.exe /quiet    removes without asking and shows no message
 //
 // Exit code: 0 when everything was removed (some files perhaps when Windows
-// restarts), 1 when there is nothing of the product here, a program using
-// its files did not close, or something could not be removed, 2 when the
-// user said No.
+// restarts), 1 when there is nothing of the product here, another installer
+// or uninstaller of it runs, a program using its files did not close, or
+// something could not be removed, 2 when the user said No.
 //
 // Programs that use the product's files (its main program, a program that
 // loaded its hook library) are asked to close first; while one runs, nothing
@@ -31,10 +31,15 @@
 // never a folder of the user's files that merely have the product's names.
 // Paths and texts are UTF-16 throughout: an install folder in any script.
 //
+// One installer or uninstaller of the product runs at a time: while another
+// runs, the uninstaller says so (/quiet: without a word) and ends with exit
+// code 1, having changed nothing.
+//
 // A running program cannot delete its own file. The uninstaller removes
 // everything else, then starts a copy of itself from the temporary folder as
-//   <copy> /finish <inheritable handle of the first process> <install folder>
-// which waits for the first process to end, deletes Uninstall.exe, the files
+//   <copy> /finish <first process> <lock> <install folder>
+// (the first two inheritable handles) which holds the one-at-a-time lock
+// while it waits for the first process to end, deletes Uninstall.exe, the files
 // of a killed install (a backup may be a second name of the running
 // uninstaller's file) and the folder when it is empty, and has its own file
 // deleted at the next restart.
@@ -54,9 +59,12 @@ std::wstring OwnPath() {
     return path;
 }
 
-int Finish(const wchar_t* processHandle, const std::wstring& installFolder) {
-    HANDLE first = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoull(processHandle, nullptr, 10)));
-    const int result = uninstall::Finish(first, installFolder);
+HANDLE HandleOf(const wchar_t* text) {
+    return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 10)));
+}
+
+int Finish(const wchar_t* processHandle, const wchar_t* lockHandle, const std::wstring& installFolder) {
+    const int result = uninstall::Finish(HandleOf(processHandle), HandleOf(lockHandle), installFolder);
     MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return result;
 }
@@ -75,8 +83,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int count = 0;
     wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
     int result;
-    if (count == 4 && lstrcmpiW(args[1], L"/finish") == 0)
-        result = Finish(args[2], args[3]);
+    if (count == 5 && lstrcmpiW(args[1], L"/finish") == 0)
+        result = Finish(args[2], args[3], args[4]);
     else
         result = Uninstall(count == 2 && lstrcmpiW(args[1], L"/quiet") == 0);
     LocalFree(args);

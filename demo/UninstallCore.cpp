@@ -12,6 +12,7 @@
 #include "Product.h"
 #include "platform/CheckedFiles.h"
 #include "platform/Folders.h"
+#include "platform/InstallationLock.h"
 #include "platform/Platform.h"
 #include "platform/RunningPrograms.h"
 
@@ -281,6 +282,22 @@ Names ProgramNames(const std::vector<platform::RunningProgram>& programs) {
     return names;
 }
 
+// A handle of this process that a process started with inheritance inherits:
+// a duplicate of handle, with the access asked for (0: the same access); none
+// when handle is none or cannot be duplicated.
+platform::KernelHandle Inheritable(HANDLE handle, DWORD access) {
+    HANDLE duplicate = nullptr;
+    if (!handle || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, access, TRUE,
+                                    access ? 0 : DUPLICATE_SAME_ACCESS))
+        return platform::KernelHandle();
+    return platform::KernelHandle(duplicate);
+}
+
+// A handle's value on a command line; 0 for none.
+std::wstring HandleText(const platform::KernelHandle& handle) {
+    return std::to_wstring(reinterpret_cast<UINT_PTR>(handle.Get()));
+}
+
 // One run of the uninstaller over the copy of the product in its folder.
 class TUninstaller {
 public:
@@ -288,9 +305,17 @@ public:
         : uninstaller_(uninstaller),
           folder_(FolderOf(uninstaller)),
           checkedFolder_(platform::WideText(folder_.c_str())),
-          quiet_(quiet) {}
+          quiet_(quiet),
+          lock_(L"" PRODUCT_LOCK_NAME) {}
 
     int Run() {
+        if (lock_.HeldByAnother()) {
+            Tell(L"An installation or removal of " PRODUCT_FAMILY
+                 " is already running on this computer. Wait until it has finished, then start the uninstaller "
+                 "again.",
+                 MB_ICONERROR);
+            return Incomplete;
+        }
         record_ = ReadInstallDir();
         recorded_ = record_ && RecordNamesFolder(*record_, uninstaller_);
         if (!recorded_ && !IsProductFile(Join(folder_, MainExeName))) return RefuseForeignFolder();
@@ -421,13 +446,13 @@ private:
         const std::wstring copy =
             std::wstring(tempDir) + L"OrvantisUninstall" + std::to_wstring(GetCurrentProcessId()) + L".exe";
         if (!os().CopyFileW(uninstaller_.c_str(), copy.c_str(), FALSE)) return false;
-        HANDLE duplicate = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &duplicate, SYNCHRONIZE,
-                             TRUE, 0))
-            return false;
-        const platform::KernelHandle self(duplicate);
-        std::wstring commandLine = Quoted(copy) + L" /finish " +
-                                   std::to_wstring(reinterpret_cast<UINT_PTR>(self.Get())) + L" " + Quoted(folder_);
+        const platform::KernelHandle self = Inheritable(GetCurrentProcess(), SYNCHRONIZE);
+        if (!self.Valid()) return false;
+        // The copy holds the lock until it is done: no installer starts while
+        // it removes the folder.
+        const platform::KernelHandle lock = Inheritable(lock_.Handle(), 0);
+        std::wstring commandLine = Quoted(copy) + L" /finish " + HandleText(self) + L" " + HandleText(lock) + L" " +
+                                   Quoted(folder_);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
@@ -457,6 +482,7 @@ private:
     const std::wstring uninstaller_, folder_;
     const platform::CheckedFolder checkedFolder_;
     const bool quiet_;
+    const platform::InstallationLock lock_;
     std::optional<std::wstring> record_;
     bool recorded_ = false, entryRemoved_ = false;
     Names leftovers_, atRestart_;
@@ -466,7 +492,8 @@ private:
 
 int Uninstall(const std::wstring& uninstaller, bool quiet) { return TUninstaller(uninstaller, quiet).Run(); }
 
-int Finish(HANDLE first, const std::wstring& folder) {
+int Finish(HANDLE first, HANDLE lock, const std::wstring& folder) {
+    const platform::KernelHandle heldLock(lock);
     WaitForSingleObject(platform::KernelHandle(first).Get(), 30000);
     const platform::CheckedFolder checked(platform::WideText(folder.c_str()));
     bool removed = DeleteNow(checked, OwnFile);

@@ -15,7 +15,8 @@ namespace uninstall {
 enum ExitCode { Removed = 0, Incomplete = 1, Cancelled = 2 };
 
 // Removes the copy of the product in the folder of uninstaller (the full path
-// of the running Uninstall.exe): its files first (the programs using them
+// of the running Uninstall.exe), unless another installer or uninstaller of
+// the product runs (PRODUCT_LOCK_NAME): its files first (the programs using them
 // asked to close, a file still held scheduled for deletion when Windows
 // restarts), then the shortcuts that start its main program, then the
 // product's key and its entry in the list of installed programs when the
@@ -26,8 +27,9 @@ int Uninstall(const std::wstring& uninstaller, bool quiet);
 
 // The last step, run by a copy of the uninstaller outside the folder: waits
 // for the first process (first, a handle it inherited) to end, then deletes
-// the uninstaller's file (self), the files of a killed install and the folder
-// when it is empty.
-int Finish(HANDLE first, const std::wstring& folder);
+// the uninstaller's file, the files of a killed install and the folder when it
+// is empty. It holds the one-at-a-time lock (lock, a handle it inherited; none
+// when the first process held none) until it returns.
+int Finish(HANDLE first, HANDLE lock, const std::wstring& folder);
 
 }  // namespace uninstall

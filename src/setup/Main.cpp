@@ -10,6 +10,7 @@
 #include "SetupUtils.h"
 #include "Storage.h"
 #include "platform/Folders.h"
+#include "platform/InstallationLock.h"
 #include "vcl/Application.h"
 #include "vcl/DesktopShell.h"
 #include "vcl/Dialogs.h"
@@ -280,6 +281,13 @@ int RunSetup() {
     TApplication application;
     try {
         application.SetTitle("Setup");
+        // One installation or removal of the product at a time: the lock is
+        // held until the program ends.
+        const platform::InstallationLock lock(L"" PRODUCT_LOCK_NAME);
+        if (lock.HeldByAnother())
+            throw Exception("An installation or removal of " PRODUCT_FAMILY
+                            " is already running on this computer. Wait until it has finished, then start this "
+                            "installer again.");
         application.CreateForm<TSetupWnd>();
         application.Run();
     } catch (const std::exception& error) {

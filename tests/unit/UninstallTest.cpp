@@ -10,6 +10,8 @@
 #include "Product.h"
 #include "TestSupport.h"
 #include "UninstallCore.h"
+#include "platform/Handles.h"
+#include "platform/InstallationLock.h"
 #include "setup/SetupUtils.h"
 
 using namespace testing_support;
@@ -340,3 +342,78 @@ TEST_F(UninstallTest, WithoutItsLastStepItsOwnFileGoesAtRestart) {
 }
 
 }  // namespace
+
+// One installer or uninstaller of the product at a time: while another holds
+// the lock, the uninstaller says so (with /quiet without a word), removes
+// nothing and ends with its failure code.
+TEST_F(UninstallTest, RemovesNothingWhileAnotherInstallationRuns) {
+    TempDir scratch;
+    const std::string here = scratch / "Orvantis";
+    Install(here);
+    const platform::InstallationLock other(L"" PRODUCT_LOCK_NAME);
+    ASSERT_FALSE(other.HeldByAnother());
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "asking");
+        boxes_.Clear();
+        EXPECT_EQ(Uninstall(here, quiet), uninstall::Incomplete);
+        EXPECT_TRUE(ProductFilesIn(here) && FileExists(here + "\\" UNINSTALLER_NAME));
+        EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
+        EXPECT_FALSE(finisherStarted_);
+        if (quiet) {
+            EXPECT_TRUE(boxes_.Calls().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        EXPECT_EQ(boxes_.Calls()[0].text, "An installation or removal of " PRODUCT_FAMILY
+                                          " is already running on this computer. Wait until it has finished, then "
+                                          "start the uninstaller again.");
+        EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    }
+}
+
+namespace {
+
+// The handle of the lock that the last step's copy inherits, as that copy
+// holds it: a duplicate of the handle its command line names, which must be
+// inheritable; none until the copy is started. The copy is not started for
+// real: the test runs its part.
+HANDLE inheritedLock = nullptr;
+
+BOOL WINAPI InheritLock(LPCWSTR, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL inherit,
+                        DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
+    const std::wstring line = commandLine;
+    const std::wstring::size_type finish = line.find(L" /finish ");
+    if (!inherit || finish == std::wstring::npos) return FALSE;
+    const HANDLE lock = reinterpret_cast<HANDLE>(
+        static_cast<UINT_PTR>(std::wcstoull(line.c_str() + line.find(L' ', finish + 9) + 1, nullptr, 10)));
+    DWORD flags = 0;
+    if (!GetHandleInformation(lock, &flags) || !(flags & HANDLE_FLAG_INHERIT)) return FALSE;
+    return DuplicateHandle(GetCurrentProcess(), lock, GetCurrentProcess(), &inheritedLock, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS);
+}
+
+bool LockHeld() { return platform::InstallationLock(L"" PRODUCT_LOCK_NAME).HeldByAnother(); }
+
+}  // namespace
+
+// The last step, a copy of the uninstaller that removes its file and the
+// folder once it has ended, inherits the lock and holds it until it is done:
+// no installer starts while the folder is removed.
+TEST_F(UninstallTest, ItsLastStepHoldsTheLockUntilItIsDone) {
+    TempDir scratch;
+    const std::string here = scratch / "Orvantis";
+    Install(here);
+    {
+        platform::ScopedOverride<decltype(&::CreateProcessW)> start(&platform::Services::CreateProcessW, InheritLock);
+        platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
+        EXPECT_EQ(uninstall::Uninstall(platform::Wide(here + "\\" UNINSTALLER_NAME).c_str(), true),
+                  uninstall::Removed);
+    }
+    ASSERT_NE(inheritedLock, nullptr) << "the copy is started with an inheritable handle of the lock";
+    EXPECT_TRUE(LockHeld()) << "the uninstaller has ended; its copy holds the lock";
+    const HANDLE uninstallerEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_EQ(uninstall::Finish(uninstallerEnded, inheritedLock, platform::Wide(here).c_str()), uninstall::Removed);
+    inheritedLock = nullptr;
+    EXPECT_FALSE(DirExists(here));
+    EXPECT_FALSE(LockHeld()) << "the copy lets the lock go once it is done";
+}
