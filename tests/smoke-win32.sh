@@ -7,13 +7,15 @@
 # natively and reads the registry as 32-bit programs see it. Each new 32-bit
 # process costs minutes of CPU, so the run starts as few as it can.
 #
-# Types a destination whose parent is a file into the folder chooser and
-# checks the error and that the window stays; then moves the product: installs
-# with Enter into another folder, which holds an unrecorded earlier copy whose
-# main program (a 64-bit build) runs, answers Yes to close it, and checks the
-# files byte for byte, the registry values, the default shortcuts,
-# the exit code and the product's start, and that the proposed installation is
-# gone with its folder while the 64-bit view's stays. The
+# Starts over an earlier release recorded in the 32-bit view, and checks that
+# its folder and shortcuts are proposed. Types a destination whose parent is a
+# file into the folder chooser and checks the error and that the window stays;
+# then installs with Enter into another folder, which holds an unrecorded
+# earlier copy whose main program (a 64-bit build) runs, answers Yes to close
+# it, and checks the files byte for byte, the registry values, the default
+# shortcuts, the exit code and the product's start, and that the earlier
+# release is gone (its folder, key, entry and shortcuts) while the 64-bit
+# view's records stay. The
 # setup.exe it runs is a copy among libraries planted beside it, loaded
 # native-first (tests/e2e/planted.sh): the session loads none of them, while
 # the control program, started beside copies of them meanwhile, loads each. The
@@ -83,12 +85,15 @@ harness_start
 trap 'harness_stop; server_stop' EXIT
 reset_product
 
-# An earlier installation, recorded in the 32-bit programs' view of the
-# registry, with the shortcuts that the form ticks anyway; another, in the
-# 64-bit programs' view, that a 32-bit installer must not see; and an earlier
-# copy that no record names in the folder the product moves to, whose members
-# the install replaces.
-found_destination="C:\\Apps32\\$product_name"
+# An earlier release's installation, recorded in the 32-bit programs' view of
+# the registry as its installer records it, with its shortcuts (of its own
+# name) in the Startup and Start menu folders; in the 64-bit programs' view,
+# which a 32-bit installer must not see, records of that release and of this
+# one naming another installation; and an earlier copy that no record names
+# in the folder the product moves to, whose members the install replaces.
+earlier_name="$product_family $((${product_version%.*} - 1)).9"
+earlier_key="$maker_key\\$earlier_name" earlier_entry="${uninstall_key%\\*}\\$earlier_name"
+found_destination="C:\\Apps32\\$earlier_name"
 other_view_destination="C:\\Apps64\\$product_name"
 moved_destination="C:\\Apps32\\Moved\\$product_name"
 rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
@@ -103,10 +108,14 @@ echo "another installation's ${member_names[0]}" >"$(unix_path "$other_view_dest
 # while the product moves there: the 32-bit installer must find it across the
 # bitness, ask to close it, wait for it and start the new one again.
 cp "$tool_build/demo/${member_names[0]}" "$(unix_path "$moved_destination")/${member_names[0]}"
-reg_set "$product_key" InstallDir "$found_destination"
-reg_set "HKLM64\\${product_key#HKLM\\}" InstallDir "$other_view_destination"
+reg_set "$earlier_key" InstallDir "$found_destination"
+reg_set "$earlier_entry" DisplayName "$earlier_name"
+for key in "$product_key" "$earlier_key"; do
+  reg_set "HKLM64\\${key#HKLM\\}" InstallDir "$other_view_destination"
+done
+reg_set "HKLM64\\${earlier_entry#HKLM\\}" DisplayName "$earlier_name"
 for folder in Startup "Start Menu"; do
-  echo "an earlier shortcut" >"$(shell_folder "$folder")/$link_name"
+  make_link "$(shell_folder "$folder")/$earlier_name.lnk" "$(unix_path "$found_destination")/${member_names[0]}"
 done
 
 # One setup window, as each 32-bit process costs minutes: it proposes the
@@ -123,7 +132,9 @@ expect "the earlier copy's product runs" wait_for_window "$product_name" "$runni
 expect "the setup window opens" start_setup || { finish; exit 1; }
 expect "the control program starts" start_control control_pid "$build" "$control_folder/plantcontrol.exe"
 proposed_destination=$(destination)
-expect "the installation recorded in the 32-bit view is proposed" equals "$proposed_destination" "$found_destination"
+expect "the earlier release recorded in the 32-bit view is proposed" equals "$proposed_destination" \
+  "$found_destination"
+expect "with the boxes of its shortcuts ticked" equals "$(setup_ticks)" "xx-x"
 if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
    expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination"; then
   press Return
@@ -146,9 +157,19 @@ if expect "the chooser takes another folder" choose_destination "$moved_destinat
   expect "the running product closes when asked" equals "$exit_status" 0
   expect_report_installs "$moved_destination"
 fi
-expect "the moved-from installation is gone with its folder" absent "$(unix_path "$found_destination")"
+expect "the earlier release's installation is gone with its folder" absent "$(unix_path "$found_destination")"
+expect "its key is gone" no_reg_key "$earlier_key"
+expect "its entry is gone" no_reg_key "$earlier_entry"
+for folder in Startup "Start Menu"; do
+  expect "its $folder shortcut is gone" absent "$(shell_folder "$folder")/$earlier_name.lnk"
+done
 expect "the 64-bit view's installation stays" equals \
   "$(cat "$(unix_path "$other_view_destination")/${member_names[0]}")" "another installation's ${member_names[0]}"
+for key in "$product_key" "$earlier_key"; do
+  expect "the 64-bit view's record $key stays" equals "$(reg_value "HKLM64\\${key#HKLM\\}" InstallDir)" \
+    "$other_view_destination"
+done
+expect "the 64-bit view's entry of the earlier release stays" reg_key_exists "HKLM64\\${earlier_entry#HKLM\\}"
 echo "time: install checked in $((SECONDS - step_started)) s"
 rm -rf "$(unix_path 'C:\Apps32')" "$(unix_path 'C:\Apps64')"
 expect "setup.exe loads none of the libraries planted beside it" equals "$(planted_loads "$planted" setup.exe)" ""

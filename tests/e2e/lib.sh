@@ -32,13 +32,27 @@ wintool=${wintool:-"$setup_build/tests/wintool.exe"}
 screenshots=$(realpath -m "${SCREENSHOTS:-$setup_build/e2e-screenshots}")
 mkdir -p "$screenshots"
 source "$e2e_dir/../checks.sh"
-source "$setup_build/product.sh"
-setup_title="$product_name Instalation"
-report_text="$product_name has been installed."
-link_name="$product_name.lnk"
-install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
-# The payload's member files in install order, as the build lists them.
-mapfile -t payload_members <"$setup_build/payload/member-files.txt"
+
+# product_facts BUILD: the names of the release that the build folder BUILD
+# holds, and its payload's member files in install order, as the build lists
+# them.
+product_facts() {
+  source "$1/product.sh"
+  setup_title="$product_name Instalation"
+  report_text="$product_name has been installed."
+  link_name="$product_name.lnk"
+  install_dir="$WINEPREFIX/drive_c/Program Files/$product_name"
+  mapfile -t payload_members <"$1/payload/member-files.txt"
+}
+product_facts "$setup_build"
+
+# use_release BUILD: from now on the harness drives and checks the release
+# that the build folder BUILD holds (another release of the product built from
+# the same tree, or the build's own): its setup.exe, its names, its payload.
+use_release() {
+  setup_exe=$1/setup.exe
+  product_facts "$1"
+}
 setup_pid=""
 
 # ---- Where the time goes ----------------------------------------------------

@@ -153,4 +153,154 @@ expect "a third start shows the desktop box unticked" equals "$(setup_ticks)" "x
 leave_setup
 reset_product
 rm -rf "$(unix_path 'C:\Apps')"
+
+# ---- Releases -------------------------------------------------------------------
+source "$setup_build/releases/releases.sh"
+this_release=$setup_build
+
+# Removes every release's installation, records and shortcuts.
+reset_releases() {
+  local release
+  for release in "$earlier_release" "$this_release" "$later_release"; do
+    use_release "$release"
+    reset_product
+  done
+}
+
+# What the machine holds of the product's releases, a line each: the keys
+# beneath the maker's, the entries in the list of installed programs, the
+# shortcuts of the family's name with their targets.
+releases_recorded() {
+  wt regtree "$maker_key" | grep -o '^\\[^\\|]*' | sort -u | sed 's/^\\/key: /'
+  wt regtree "${uninstall_key%\\*}" | grep -o "^\\\\$product_family [^|]*" | sort -u | sed 's/^\\/entry: /'
+  local folder link
+  for folder in Startup "Start Menu" Desktop; do
+    for link in "$(shell_folder "$folder")/$product_family "*.lnk; do
+      [ -e "$link" ] && echo "$folder: ${link##*/} -> $(link_target "$link")"
+    done
+  done
+}
+
+# The release installed in WINDOWS_DIR, alone: its key, its entry, and its
+# shortcuts in the Startup, Start menu and (with a third argument) Desktop
+# folders, each to its main program there.
+only_release_in() {
+  echo "key: $product_name"
+  echo "entry: $product_name"
+  local folder
+  for folder in Startup "Start Menu" ${2:+Desktop}; do
+    echo "$folder: $link_name -> $1\\${member_names[0]}"
+  done
+}
+
+# Everything an installer could change, as text: the releases' records with
+# every value, their shortcuts byte for byte, the installed files byte for
+# byte.
+machine_state() {
+  wt regtree "$maker_key"
+  wt regtree "${uninstall_key%\\*}" | grep "^\\\\$product_family "
+  local folder
+  for folder in Startup "Start Menu" Desktop; do
+    (cd "$(shell_folder "$folder")" && md5sum "$product_family "*.lnk 2>/dev/null)
+  done
+  (cd "$(unix_path 'C:\Program Files')" && find "$product_family "* -type f -exec md5sum {} + | sort)
+}
+
+# An earlier release installed with the Desktop box ticked, its product
+# running: the later release proposes its folder and its ticks, asks to close
+# it, and replaces it there.
+reset_releases
+use_release "$this_release"
+earlier_name=$product_name earlier_dir=$install_dir earlier_windows_dir="C:\\Program Files\\$product_name"
+start_setup
+click_control "$setup_title" "Add icon to desktop"
+press Return
+accept_report
+expect "$earlier_name runs" wait_for_window "$earlier_name" 0
+use_release "$later_release"
+start_setup
+expect_proposal "$product_name over $earlier_name" "$earlier_windows_dir" "xxxx"
+press Return
+expect "$product_name asks to close $earlier_name" wait_until setup_asks_to_close "$earlier_name"
+press Return
+accept_report
+expect "$earlier_name has closed" wait_for_no_window "$earlier_name" 0
+expect_installed_files "$earlier_dir"
+expect_recorded "$earlier_windows_dir"
+expect "one release recorded, with its shortcuts" equals "$(releases_recorded)" \
+  "$(only_release_in "$earlier_windows_dir" desktop)"
+expect "$product_name runs in its place" wait_for_window "$product_name" 0
+expect "the desktop's shell starts it" equals "$(wt parent "${member_names[0]}")" explorer.exe
+close_product
+
+# The earlier release's installer over the later release: it says so before
+# any window opens, and changes nothing.
+later_name=$product_name
+state=$(machine_state)
+use_release "$this_release"
+start_program setup_pid "$setup_build" "$setup_exe"
+expect "$product_name says that a later release is installed" wait_until window_shows Setup \
+  "$later_name is already installed on this computer, in $earlier_windows_dir."
+expect "$product_name opens no setup window" window_gone "$setup_title" "$setup_pid"
+close_window Setup
+wait_for_setup_exit
+expect "$product_name ends" equals "$setup_status" 0
+expect "nothing has changed" equals "$(machine_state)" "$state"
+
+# Two earlier releases installed in two folders, as an installer that did not
+# look for other releases left them (the first one's records put aside while
+# the second installs): the later release leaves one installation.
+reset_releases
+use_release "$earlier_release"
+expect_install_with_enter
+earliest_dir=$install_dir
+aside="HKLM\\Software\\$product_maker aside"
+wt regmove "$product_key" "$aside\\key" && wt regmove "$uninstall_key" "$aside\\entry"
+use_release "$this_release"
+expect_install_with_enter
+use_release "$earlier_release"
+wt regmove "$aside\\key" "$product_key" && wt regmove "$aside\\entry" "$uninstall_key"
+use_release "$later_release"
+start_setup
+expect_proposal "$product_name over two earlier releases" "$earlier_windows_dir" "xx-x"
+press Return
+accept_report
+close_product
+expect "the earliest release's folder is gone" absent "$earliest_dir"
+expect_installed_files "$earlier_dir"
+expect "one release recorded, with its shortcuts" equals "$(releases_recorded)" \
+  "$(only_release_in "$earlier_windows_dir")"
+
+# Two installers started together: the second says that one runs and ends; the
+# first installs. An uninstaller started while an installer runs removes
+# nothing: it says so, or with /quiet ends with its failure code alone.
+start_setup
+first_setup=$setup_pid
+start_program second_setup "$setup_build" "$setup_exe"
+expect "a second installer says that one runs" wait_until window_shows Setup \
+  "An installation or removal of $product_family is already running on this computer. Wait until it has finished, then start this installer again." \
+  "$second_setup"
+expect "the second installer opens no setup window" window_gone "$setup_title" "$second_setup"
+close_window Setup "$second_setup"
+wait_for_exit "$second_setup"
+expect "the second installer ends" equals "$exit_status" 0
+state=$(machine_state)
+start_program uninstaller "$earlier_dir" "$earlier_dir/${member_names[2]}" /quiet
+wait_for_exit "$uninstaller"
+expect "the quiet uninstaller fails" equals "$exit_status" 1
+start_program uninstaller "$earlier_dir" "$earlier_dir/${member_names[2]}"
+expect "the uninstaller says that an installation runs" wait_until window_shows "$product_name Uninstall" \
+  "An installation or removal of $product_family is already running on this computer. Wait until it has finished, then start the uninstaller again." \
+  "$uninstaller"
+close_window "$product_name Uninstall" "$uninstaller"
+wait_for_exit "$uninstaller"
+expect "the uninstaller fails" equals "$exit_status" 1
+expect "the uninstallers remove nothing" equals "$(machine_state)" "$state"
+expect "the first installer's window is still open" wt visible "$first_setup" "$setup_title"
+click_control "$setup_title" Install
+accept_report
+close_product
+expect_installed_files "$earlier_dir"
+expect_recorded "$earlier_windows_dir"
+reset_releases
 finish

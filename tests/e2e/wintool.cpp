@@ -48,6 +48,11 @@
 //   regsetdword KEY NAME VALUE   writes a REG_DWORD value (decimal), creating
 //                                the key
 //   regdelete KEY                deletes a key with everything below it
+//   regtree KEY                  every key and value below KEY, a line each,
+//                                sorted: the key's path below KEY, then for a
+//                                value "|NAME|" and its data (a REG_SZ value's
+//                                text, "dword:N", or its type's number)
+//   regmove KEY NEWKEY           moves a key with everything below it
 //   folder CSIDL                 the path of a shell special folder
 //   link PATH                    the target of a shell link, from its item list
 //   openlink PATH                starts a shell link's target as the shell
@@ -82,6 +87,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -706,6 +712,53 @@ int DeleteRegistryKey(const Args& args) {
                : Fail("regdelete: cannot delete " + args[0]);
 }
 
+// Lines of every key and value below key (path its path below the first),
+// as regtree prints them.
+void ListTree(HKEY key, const std::string& path, std::vector<std::string>& lines) {
+    lines.push_back(path);
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = 256, type = 0;
+        BYTE data[4096] = {};
+        DWORD size = sizeof data - sizeof(wchar_t);
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+        std::string value = type == REG_SZ      ? Utf8(reinterpret_cast<const wchar_t*>(data))
+                            : type == REG_DWORD ? "dword:" + std::to_string(*reinterpret_cast<const DWORD*>(data))
+                                                : "type " + std::to_string(type);
+        lines.push_back(path + "|" + Utf8(name) + "|" + value);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY sub;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+        ListTree(sub, path + "\\" + Utf8(name), lines);
+        RegCloseKey(sub);
+    }
+}
+
+int RegistryTree(const Args& args) {
+    if (args.size() != 1) return Fail("regtree: KEY expected");
+    OpenKey key(args[0], KEY_READ);
+    if (!key.Opened()) return 1;
+    std::vector<std::string> lines;
+    ListTree(key.Get(), "", lines);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) Print(line);
+    return 0;
+}
+
+int MoveRegistryKey(const Args& args) {
+    if (args.size() != 2) return Fail("regmove: KEY and NEWKEY expected");
+    {
+        OpenKey from(args[0], KEY_READ);
+        OpenKey to(args[1], KEY_ALL_ACCESS, true);
+        if (!from.Opened() || !to.Opened() || RegCopyTreeW(from.Get(), nullptr, to.Get()) != ERROR_SUCCESS)
+            return Fail("regmove: cannot copy " + args[0]);
+    }
+    return DeleteRegistryKey({args[0]});
+}
+
 // The item list of a shell link file: the link's target as Windows resolves
 // it. (Wine's link object gives GetPath from the link information, which it
 // writes in the system's code page: lossy for other scripts.)
@@ -804,6 +857,8 @@ int Answer(const std::string& request, const Args& args) {
     if (request == "regset") return SetRegistryValue(args);
     if (request == "regsetdword") return SetRegistryNumber(args);
     if (request == "regdelete") return DeleteRegistryKey(args);
+    if (request == "regtree") return RegistryTree(args);
+    if (request == "regmove") return MoveRegistryKey(args);
     if (request == "folder") return SpecialFolder(args);
     if (request == "hold") return Hold(args);
     if (request == "parent") return Parent(args);
