@@ -132,12 +132,12 @@ platform::WideText CurrentDirectory() {
 // after the install's steps ran in it, even once the process has left it.
 void LeaveInstalledFolders(const TInstalledReleases& releases, const std::string& newHome) {
     const platform::WideText current = CurrentDirectory();
-    std::vector<const TRelease*> installed;
-    if (releases.own) installed.push_back(&*releases.own);
-    for (const TRelease& release : releases.earlier) installed.push_back(&release);
-    for (const TRelease* release : installed)
-        if (release->dir && platform::SameFolder(current.c_str(), platform::Wide(*release->dir).c_str()))
+    const auto leave = [&current, &newHome](const TRelease& release) {
+        if (release.dir && platform::SameFolder(current.c_str(), platform::Wide(*release.dir).c_str()))
             platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
+    };
+    if (releases.own) leave(*releases.own);
+    for (const TRelease& release : releases.earlier) leave(release);
 }
 
 // Why the installer ends at its start when a later release is installed.
