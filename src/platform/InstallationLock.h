@@ -16,12 +16,13 @@ public:
     explicit InstallationLock(const wchar_t* name);
 
     // Whether another process holds the lock (also where its object refuses
-    // this user): this one then holds nothing and must change nothing.
+    // this user, or another kind of object has taken its name): this one then
+    // holds nothing and must change nothing.
     bool HeldByAnother() const { return heldByAnother_; }
 
-    // The handle that holds the lock; none where the system could make no
-    // such object at all: the lock is then not kept, rather than every
-    // installation refused.
+    // The handle that holds the lock, which no process started inherits;
+    // none where the system could make no such object at all: the lock is
+    // then not kept, rather than every installation refused.
     HANDLE Handle() const { return handle_.Get(); }
 
 private:

@@ -56,6 +56,7 @@ Services& services() {
         ::GetFileInformationByHandleEx,
         ::GetFinalPathNameByHandleW,
         ::SetFileInformationByHandle,
+        ::CreateMutexW,
     };
     return current;
 }

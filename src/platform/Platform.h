@@ -87,6 +87,9 @@ struct Services {
     decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
     decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    // One installation or removal of the product at a time
+    // (InstallationLock.h)
+    decltype(&::CreateMutexW) CreateMutexW;
 };
 
 // The services in force: the real Win32 ones unless a test has replaced some.
