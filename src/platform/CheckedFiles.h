@@ -30,6 +30,31 @@ inline bool IsMomentaryRefusal(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
+// A time for waiting, shared by the operations that draw on it: an operation
+// refused for a momentary reason is tried again after a pause, longer each
+// time, until it succeeds, is refused for another reason, or the time is spent.
+class Patience {
+public:
+    explicit Patience(DWORD milliseconds) : left_(milliseconds) {}
+
+    // Whether the operation, a system call that reports a failure with a
+    // false result and the last error, succeeded in the end.
+    template <class Operation>
+    bool Retry(Operation operation) {
+        for (DWORD pause = FirstPause;; pause = pause * 2 < LongestPause ? pause * 2 : LongestPause) {
+            if (operation()) return true;
+            if (left_ == 0 || !IsMomentaryRefusal(GetLastError())) return false;
+            const DWORD slept = pause < left_ ? pause : left_;
+            Sleep(slept);
+            left_ -= slept;
+        }
+    }
+
+private:
+    static constexpr DWORD FirstPause = 10, LongestPause = 100;
+    DWORD left_;
+};
+
 // The last error of a check that found the name there but not the plain file
 // inside the folder that it should be: a link, a folder, a file with a name
 // elsewhere. Not a momentary refusal: trying again does not help.

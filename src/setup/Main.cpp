@@ -133,7 +133,7 @@ platform::WideText CurrentDirectory() {
 void LeaveInstalledFolders(const TInstalledReleases& releases, const std::string& newHome) {
     const platform::WideText current = CurrentDirectory();
     const auto leave = [&current, &newHome](const TRelease& release) {
-        if (release.dir && platform::SameFolder(current.c_str(), platform::Wide(*release.dir).c_str()))
+        if (release.folder && platform::SameFolder(current.c_str(), platform::Wide(*release.folder).c_str()))
             platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
     };
     if (releases.own) leave(*releases.own);
@@ -145,21 +145,11 @@ std::string LaterReleaseInstalled(const TRelease& later) {
     return Format("%s is already installed on this computer, in %s.\n\n"
                   "This program would put %s, an earlier release, in its place, so it stops here. "
                   "Nothing has been changed.",
-                  later.name.c_str(), later.dir->c_str(), ProductName);
+                  later.name.c_str(), later.folder->c_str(), ProductName);
 }
 
-// Which shell folder each shortcut box puts a link into, in the order made.
-struct ShortcutChoice {
-    TCheckBox* TSetupWnd::*box;
-    int folderId;
-    bool minimized;
-};
-
-const ShortcutChoice ShortcutChoices[] = {
-    {&TSetupWnd::cbStartup, CSIDL_STARTUP, true},
-    {&TSetupWnd::cbStart, CSIDL_STARTMENU, false},
-    {&TSetupWnd::cbDesktop, CSIDL_DESKTOP, false},
-};
+// The box of each shortcut folder, in the order of ShortcutFolders.
+TCheckBox* TSetupWnd::*const ShortcutBoxes[3] = {&TSetupWnd::cbStartup, &TSetupWnd::cbStart, &TSetupWnd::cbDesktop};
 
 }  // namespace
 
@@ -177,10 +167,9 @@ void TSetupWnd::btInstallClick(TObject*) {
     const TExtraction extraction = ExtractClosingHolders(lbDest->Caption());
     RecordInstallation(lbDest->Caption(), extraction.installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
-    for (const ShortcutChoice& choice : ShortcutChoices) {
-        if ((this->*choice.box)->Checked())
-            CreateSpecialFolderLink(mainExe, ProductName, choice.folderId, choice.minimized);
-    }
+    for (int i = 0; i < 3; ++i)
+        if ((this->*ShortcutBoxes[i])->Checked())
+            CreateSpecialFolderLink(mainExe, ProductName, ShortcutFolders[i].folderId, ShortcutFolders[i].minimized);
     const std::string unremovedShortcuts = RemoveUntickedShortcuts();
     const std::string unremovedFiles = RemoveEarlierInstallation();
     const std::string unremovedReleases = RemoveEarlierReleases();
@@ -207,9 +196,9 @@ std::string Lines(const std::vector<std::string>& paths) {
 // same ticks.
 std::string TSetupWnd::RemoveUntickedShortcuts() {
     std::vector<std::string> stayed;
-    for (const ShortcutChoice& choice : ShortcutChoices) {
-        if ((this->*choice.box)->Checked()) continue;
-        const std::string linkFile = DeleteSpecialFolderLink(ProductName, choice.folderId);
+    for (int i = 0; i < 3; ++i) {
+        if ((this->*ShortcutBoxes[i])->Checked()) continue;
+        const std::string linkFile = DeleteSpecialFolderLink(ProductName, ShortcutFolders[i].folderId);
         if (!linkFile.empty()) stayed.push_back(linkFile);
     }
     if (stayed.empty()) return std::string();
@@ -221,12 +210,9 @@ std::string TSetupWnd::RemoveUntickedShortcuts() {
 // Another spelling of the same folder is the same folder: its identity on the
 // disk decides, never its text.
 std::string TSetupWnd::RemoveEarlierInstallation() {
-    const std::string& dest = lbDest->Caption();
-    if (!releases_.own || !releases_.own->dir) return std::string();
-    const std::string& installedDir = *releases_.own->dir;
-    if (!platform::DifferentFolders(platform::Wide(installedDir).c_str(), platform::Wide(dest).c_str()))
-        return std::string();
-    const std::vector<std::string> stayed = RemoveInstalledFiles(installedDir);
+    if (!releases_.own || !releases_.own->installed) return std::string();
+    const std::string& installedDir = *releases_.own->folder;
+    const std::vector<std::string> stayed = VacateFolder(installedDir, lbDest->Caption());
     if (stayed.empty()) return std::string();
     return Format("\n\nThe earlier installation in %s could not be removed whole. These stayed:",
                   installedDir.c_str()) +
@@ -261,9 +247,9 @@ void TSetupWnd::FormCreate(TObject*) {
         lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
         return;
     }
-    lbDest->SetCaption(*installed->dir);
-    for (const ShortcutChoice& choice : ShortcutChoices)
-        (this->*choice.box)->SetChecked(SpecialFolderLinkExists(installed->name, choice.folderId));
+    lbDest->SetCaption(*installed->folder);
+    for (int i = 0; i < 3; ++i)
+        (this->*ShortcutBoxes[i])->SetChecked(SpecialFolderLinkExists(installed->name, ShortcutFolders[i].folderId));
 }
 
 // Lets the user choose the destination in the folder chooser; the focus goes

@@ -36,19 +36,18 @@ int CompareVersions(const TVersion& a, const TVersion& b) {
 }
 
 const TRelease* TInstalledReleases::Proposed() const {
-    if (own && own->dir) return &*own;
+    if (own && own->installed) return &*own;
     for (const TRelease& release : earlier)
-        if (release.dir) return &release;
+        if (release.installed) return &release;
     return nullptr;
 }
 
 namespace {
 
 const char* const FamilyPrefix = PRODUCT_FAMILY " ";
-const int ShortcutFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
 std::string ReleaseKey(const std::string& name) { return PRODUCT_MAKER_KEY "\\" + name; }
-std::string EntryKey(const std::string& name) { return UNINSTALL_KEYS "\\" + name; }
+std::string EntryKey(const std::string& name) { return UNINSTALL_LIST_KEY "\\" + name; }
 
 // The version that a key's name gives its release; none when the name is not
 // the family name, a space and a version.
@@ -58,14 +57,15 @@ std::optional<TVersion> ReleaseVersion(const std::string& name) {
     return ParseVersion(name.substr(prefix));
 }
 
-// The folder where a release is installed, when its record names a working
-// installation.
-std::optional<std::string> InstalledDir(TRegistry& registry, const std::string& name) {
-    if (!registry.OpenKeyReadOnly(ReleaseKey(name))) return std::nullopt;
-    const std::optional<std::string> dir = registry.ReadString("InstallDir");
-    if (!dir || !IsFullPath(*dir) || !FitsInstalledFiles(*dir) || !IsFile(*dir + "\\" MAIN_EXE_NAME))
-        return std::nullopt;
-    return dir;
+// A release as its record names it.
+TRelease ReadRelease(TRegistry& registry, const std::string& name, const TVersion& version) {
+    TRelease release{name, version, std::nullopt, false};
+    if (!registry.OpenKeyReadOnly(ReleaseKey(name))) return release;
+    const std::optional<std::string> folder = registry.ReadString("InstallDir");
+    if (!folder || !IsFullPath(*folder)) return release;
+    release.folder = folder;
+    release.installed = FitsInstalledFiles(*folder) && IsFile(*folder + "\\" MAIN_EXE_NAME);
+    return release;
 }
 
 void InsertLatestFirst(std::vector<TRelease>& releases, const TRelease& release) {
@@ -85,30 +85,40 @@ TInstalledReleases FindInstalledReleases() {
     for (const std::string& name : registry.GetKeyNames()) {
         const std::optional<TVersion> version = ReleaseVersion(name);
         if (!version) continue;
-        const TRelease release{name, *version, InstalledDir(registry, name)};
+        const TRelease release = ReadRelease(registry, name, *version);
         const int order = CompareVersions(*version, own);
         if (SameText(name, PRODUCT_NAME))
             found.own = release;
         else if (order < 0)
             InsertLatestFirst(found.earlier, release);
-        else if (order > 0 && release.dir && (!found.later || CompareVersions(*version, found.later->version) > 0))
+        else if (order > 0 && release.installed &&
+                 (!found.later || CompareVersions(*version, found.later->version) > 0))
             found.later = release;
     }
     return found;
 }
 
+std::vector<std::string> VacateFolder(const std::string& Folder, const std::string& Dest) {
+    const platform::WideText folder = platform::Wide(Folder), dest = platform::Wide(Dest);
+    if (!DirectoryExists(Folder) || platform::SameFolder(folder.c_str(), dest.c_str())) return {};
+    if (!platform::DifferentFolders(folder.c_str(), dest.c_str())) return {Folder};
+    return RemoveInstalledFiles(Folder);
+}
+
 std::vector<std::string> RemoveRelease(const TRelease& Release, const std::string& Dest) {
-    std::vector<std::string> stayed;
-    if (Release.dir &&
-        platform::DifferentFolders(platform::Wide(*Release.dir).c_str(), platform::Wide(Dest).c_str()))
-        stayed = RemoveInstalledFiles(*Release.dir);
-    for (int folderId : ShortcutFolders) {
-        const std::string link = DeleteSpecialFolderLink(Release.name, folderId);
+    const std::string entryKey = EntryKey(Release.name), releaseKey = ReleaseKey(Release.name);
+    if (!Release.folder) return {"HKEY_LOCAL_MACHINE\\" + entryKey, "HKEY_LOCAL_MACHINE\\" + releaseKey};
+    std::vector<std::string> stayed = VacateFolder(*Release.folder, Dest);
+    for (const TShortcutFolder& shortcuts : ShortcutFolders) {
+        const std::string link = DeleteSpecialFolderLink(Release.name, shortcuts.folderId);
         if (!link.empty()) stayed.push_back(link);
     }
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    for (const std::string& key : {ReleaseKey(Release.name), EntryKey(Release.name)})
-        if (!registry.DeleteKey(key)) stayed.push_back("HKEY_LOCAL_MACHINE\\" + key);
+    for (const std::string& key : {entryKey, releaseKey})
+        if (!registry.DeleteKey(key)) {
+            stayed.push_back("HKEY_LOCAL_MACHINE\\" + key);
+            break;
+        }
     return stayed;
 }

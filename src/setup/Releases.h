@@ -28,10 +28,13 @@ struct TRelease {
     // Its product name: its key's, its entry's and its shortcuts' name.
     std::string name;
     TVersion version;
-    // Where it is installed, exactly as recorded, when the record names a
-    // working installation: a full path, short enough for every file that an
-    // install writes there, whose folder holds the main program now.
-    std::optional<std::string> dir;
+    // The folder that its record names, exactly as recorded: a full path;
+    // none when the record names no folder that can be found (no text, a path
+    // that is not full).
+    std::optional<std::string> folder;
+    // Whether it is installed there: the path short enough for every file that
+    // an install writes there, the folder holding the main program now.
+    bool installed;
 };
 
 struct TInstalledReleases {
@@ -39,8 +42,7 @@ struct TInstalledReleases {
     std::optional<TRelease> own;
     // The records of earlier releases, the latest first.
     std::vector<TRelease> earlier;
-    // The latest later release that is installed (its record names a working
-    // installation).
+    // The latest later release that is installed.
     std::optional<TRelease> later;
 
     // The installation that an install replaces where it stands: this
@@ -55,8 +57,16 @@ struct TInstalledReleases {
 // another name; a record that cannot be read names no folder.
 TInstalledReleases FindInstalledReleases();
 
-// Removes an earlier release once this one is installed in Dest: its files as
-// a move removes them (RemoveInstalledFiles) unless its folder is Dest, its
-// shortcuts, then its key and its entry. Returns what stayed: files, the
-// folder, shortcuts and keys.
+// Removes the product's files from Folder once the product is installed in
+// Dest, as a move removes them (RemoveInstalledFiles), unless Folder is Dest
+// on the disk or is gone. Returns what stayed; Folder itself when it cannot
+// be told apart from Dest, and then nothing is removed.
+std::vector<std::string> VacateFolder(const std::string& Folder, const std::string& Dest);
+
+// Removes an earlier release once this one is installed in Dest: its files
+// (VacateFolder), its shortcuts, then its entry and, once the entry is gone,
+// its key, so that a release that stays can be found again. A release whose
+// record names no folder that can be found keeps everything: its entry still
+// leads to its own uninstaller. Returns what stayed: files, the folder,
+// shortcuts and keys.
 std::vector<std::string> RemoveRelease(const TRelease& Release, const std::string& Dest);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/CheckedFiles.h"
 #include "platform/Platform.h"
 #include "vcl/ComObj.h"
 #include "vcl/SysUtils.h"
@@ -11,6 +12,10 @@
 using namespace vcl;
 
 namespace {
+
+// How long a shortcut that another program reads for a moment is tried again
+// when it is deleted.
+constexpr DWORD LinkPatience = 500;
 
 // The permissions of the system's program folders, for the destination folder
 // that the install makes: full control for SYSTEM and the Administrators,
@@ -48,11 +53,6 @@ void CreateProgramFolder(const std::string& path) {
     if (!programFolder.Get()) throw Exception("Invalid directory");
     SECURITY_ATTRIBUTES security = {sizeof security, programFolder.Get(), FALSE};
     CreateFolder(path, &security);
-}
-
-bool DirectoryExists(const std::string& path) {
-    DWORD attributes = platform::services().GetFileAttributesW(platform::Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // How the user knows the special folders that the shortcuts go into.
@@ -134,6 +134,11 @@ bool IsFullPath(const std::string& path) {
     return drive && path[1] == ':' && IsPathSeparator(path[2]);
 }
 
+bool DirectoryExists(const std::string& path) {
+    DWORD attributes = platform::services().GetFileAttributesW(platform::Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool IsFile(const std::string& path) {
     DWORD attributes = platform::services().GetFileAttributesW(platform::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -151,6 +156,12 @@ std::string GetWindowsDir() {
     if (length == 0 || length >= MAX_PATH) return std::string();
     return platform::Utf8(buffer, static_cast<size_t>(std::find(buffer, buffer + MAX_PATH, L'\0') - buffer));
 }
+
+const TShortcutFolder ShortcutFolders[3] = {
+    {CSIDL_STARTUP, true},
+    {CSIDL_STARTMENU, false},
+    {CSIDL_DESKTOP, false},
+};
 
 void CreateLink(const std::string& Target, const std::string& LinkFile, const std::string& Description,
                 bool Minimized) {
@@ -188,7 +199,14 @@ std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId) {
     } catch (const Exception&) {
         return std::string();
     }
-    if (platform::services().DeleteFileW(platform::Wide(linkFile).c_str())) return std::string();
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::string() : linkFile;
+    // Another program may read a link for a moment (the shell for its icon, a
+    // scanner): it is tried again for a while.
+    platform::Patience patience(LinkPatience);
+    const platform::WideText path = platform::Wide(linkFile);
+    const bool deleted = patience.Retry([&path] {
+        if (platform::services().DeleteFileW(path.c_str())) return true;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    });
+    return deleted ? std::string() : linkFile;
 }

@@ -26,6 +26,9 @@ void CreateDirPath(const std::string& path);
 // current directory nor a drive's current folder completes.
 bool IsFullPath(const std::string& path);
 
+// Whether a path names an existing directory.
+bool DirectoryExists(const std::string& path);
+
 // Whether a path names an existing file (not a directory).
 bool IsFile(const std::string& path);
 
@@ -37,6 +40,16 @@ bool FitsMaxPath(const std::string& path);
 
 // The Windows directory; empty when the system cannot tell it.
 std::string GetWindowsDir();
+
+// A shell folder that holds the product's shortcuts (a CSIDL value), and
+// whether its link starts the product minimised.
+struct TShortcutFolder {
+    int folderId;
+    bool minimized;
+};
+// The Startup folder (minimised), the Start menu and the desktop, in the order
+// in which the setup window offers them.
+extern const TShortcutFolder ShortcutFolders[3];
 
 // Writes a shell link at LinkFile (replacing a file of that name) that starts
 // Target and carries Description; a minimised link starts the program

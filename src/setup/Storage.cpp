@@ -38,31 +38,6 @@ constexpr DWORD RestoringPatience = 300;
 constexpr DWORD CleaningPatience = 300;
 // For removing an earlier installation's files when the product moves.
 constexpr DWORD RemovingPatience = 500;
-constexpr DWORD FirstPause = 10, LongestPause = 100;
-
-// A time for waiting, shared by the operations that draw on it: an operation
-// refused for a momentary reason is tried again after a pause, longer each
-// time, until it succeeds, is refused for another reason, or the time is spent.
-class TPatience {
-public:
-    explicit TPatience(DWORD milliseconds) : left_(milliseconds) {}
-
-    // Whether the operation, a system call that reports a failure with a
-    // false result and the last error, succeeded in the end.
-    template <class Operation>
-    bool Retry(Operation operation) {
-        for (DWORD pause = FirstPause;; pause = std::min(pause * 2, LongestPause)) {
-            if (operation()) return true;
-            if (left_ == 0 || !platform::IsMomentaryRefusal(GetLastError())) return false;
-            const DWORD slept = std::min(pause, left_);
-            Sleep(slept);
-            left_ -= slept;
-        }
-    }
-
-private:
-    DWORD left_;
-};
 
 // A record's Size: a signed 32-bit little-endian integer.
 std::int32_t ReadMemberSize(TStream& reader) {
@@ -110,7 +85,7 @@ public:
     // Deletes the staging file and the backup that a killed earlier run left
     // (the backup may still be the member's second name). A name that is
     // there but fails the check raises "Cannot create file".
-    void DeleteLeftovers(TPatience& patience) const {
+    void DeleteLeftovers(platform::Patience& patience) const {
         const auto deleted = [&](const platform::WideText& name, const wchar_t* secondName) {
             return patience.Retry([&] { return platform::DeleteCheckedFile(folder_, name.c_str(), secondName); });
         };
@@ -145,7 +120,7 @@ public:
     // Raises "Cannot create file" when an existing member cannot be replaced:
     // read-only, not the plain file of the folder, or in use or denied beyond
     // the patience's time.
-    void CheckReplaceable(TPatience& patience) const {
+    void CheckReplaceable(platform::Patience& patience) const {
         const DWORD attributes = platform::services().GetFileAttributesW(targetPath_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) throw CannotCreate(target_);
@@ -169,7 +144,7 @@ public:
 
     // Moves the complete staging file over the member's name, checked again
     // and moved by the handle the check opened; false when refused for good.
-    bool Place(TPatience& patience) {
+    bool Place(platform::Patience& patience) {
         placed_ = patience.Retry([this] { return MoveOver(stagingName_, nullptr); });
         return placed_;
     }
@@ -177,7 +152,7 @@ public:
     // Puts the member back as it was before it was placed: its old file, or
     // no file where there was none. When that is refused for good, the
     // member's name keeps the new file.
-    void PutBack(TPatience& patience) {
+    void PutBack(platform::Patience& patience) {
         if (!kept_) {
             patience.Retry([this] { return platform::DeleteCheckedFile(folder_, memberName_.c_str()); });
         } else if (patience.Retry([this] { return MoveOver(backupName_, memberName_.c_str()); })) {
@@ -187,7 +162,7 @@ public:
 
     // Closes the staging file and deletes it unless it was placed, and the
     // backup.
-    void Clean(TPatience& patience) {
+    void Clean(platform::Patience& patience) {
         file_.reset();
         staging_ = platform::KernelHandle();
         if (!placed_)
@@ -222,7 +197,7 @@ private:
 class TStagedMembers {
 public:
     explicit TStagedMembers(const std::string& destDir) : members_{{destDir, 0}, {destDir, 1}, {destDir, 2}} {
-        TPatience clearing(ClearingPatience);
+        platform::Patience clearing(ClearingPatience);
         for (const TStagedMember& member : members_) member.DeleteLeftovers(clearing);
     }
     ~TStagedMembers() {
@@ -233,7 +208,7 @@ public:
 
     TStagedMember& operator[](int index) { return members_[index]; }
 
-    void CheckReplaceable(TPatience& patience) const {
+    void CheckReplaceable(platform::Patience& patience) const {
         for (const TStagedMember& member : members_) member.CheckReplaceable(patience);
     }
 
@@ -249,7 +224,7 @@ public:
         for (TStagedMember& member : members_) member.KeepOldFile();
         for (int i = 0; i < 3; ++i) {
             if (members_[i].Place(placing_)) continue;
-            TPatience restoring(RestoringPatience);
+            platform::Patience restoring(RestoringPatience);
             for (int j = i - 1; j >= 0; --j) members_[j].PutBack(restoring);
             throw CannotCreate(members_[i].Target());
         }
@@ -257,7 +232,7 @@ public:
 
 private:
     TStagedMember members_[3];
-    TPatience placing_{PlacingPatience}, cleaning_{CleaningPatience};
+    platform::Patience placing_{PlacingPatience}, cleaning_{CleaningPatience};
 };
 
 // The refusals that say there is nothing to remove.
@@ -268,7 +243,7 @@ bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ER
 // backup); true also when there was none. A name that is something else (a
 // link, a folder) is left untouched.
 bool DeleteIfPresent(const platform::CheckedFolder& folder, const char* name, const char* secondName,
-                     TPatience& patience) {
+                     platform::Patience& patience) {
     const platform::WideText file = platform::Wide(name);
     const platform::WideText second = platform::Wide(secondName ? secondName : "");
     return patience.Retry([&] {
@@ -295,7 +270,7 @@ bool FitsInstalledFiles(const std::string& DestDir) {
 
 std::vector<std::string> RemoveInstalledFiles(const std::string& Folder) {
     std::vector<std::string> stayed;
-    TPatience removing(RemovingPatience);
+    platform::Patience removing(RemovingPatience);
     const platform::CheckedFolder folder(platform::Wide(Folder));
     for (const char* const* names : {SetupFiles, StagingFiles, BackupFiles})
         for (int i = 0; i < 3; ++i) {
@@ -311,7 +286,7 @@ std::vector<std::string> RemoveInstalledFiles(const std::string& Folder) {
 std::uint64_t ExtractSetupFiles(const std::string& DestDir) {
     TStagedMembers members(DestDir);
     // A member in use is told before the whole payload is read.
-    TPatience checking(CheckingPatience);
+    platform::Patience checking(CheckingPatience);
     members.CheckReplaceable(checking);
     TResourceStream view("SETUPFILES");
     TDecompressionStream reader(view);

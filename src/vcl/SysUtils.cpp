@@ -21,9 +21,6 @@ std::string GetCurrentDir() {
     return platform::Utf8(path);
 }
 
-// Formats with the C runtime of Windows itself: C++ programs otherwise get
-// MinGW's own C99 printf, which is larger (see the size choices in
-// docs/design.md).
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -33,6 +30,9 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
+// Formats with the C runtime of Windows itself: C++ programs otherwise get
+// MinGW's own C99 printf, which is larger (see the size choices in
+// docs/design.md).
 std::string FormatArgs(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);

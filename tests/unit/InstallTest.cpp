@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 
 #include "FakeDesktopShell.h"
 #include "FakeProcesses.h"
@@ -16,6 +17,7 @@
 #include "platform/Handles.h"
 #include "platform/RunningPrograms.h"
 #include "setup/Main.h"
+#include "setup/Releases.h"
 #include "setup/Storage.h"
 #include "vcl/Application.h"
 #include "vcl/SysUtils.h"
@@ -90,6 +92,18 @@ protected:
         EXPECT_TRUE(date == pressedOn_ || date == Today()) << date << ", Install pressed on " << pressedOn_;
         EXPECT_EQ(RegistryValue(UninstallKey, "NoModify"), "dword:1");
         EXPECT_EQ(RegistryValue(UninstallKey, "NoRepair"), "dword:1");
+    }
+
+    // The payload's members as an install writes them (into a folder of their
+    // own); the product is then cleared again.
+    std::vector<std::string> PayloadAsInstalled() {
+        const std::string folder = temp_ / "payload as installed";
+        PressInstall(folder);
+        std::vector<std::string> bytes;
+        for (const char* member : Members) bytes.push_back(ReadBytes(folder + "\\" + member));
+        ClearProduct();
+        OpenNewWindow();
+        return bytes;
     }
 
     MessageBoxRecorder boxes_;
@@ -746,11 +760,7 @@ void ExpectOnlyThisRelease(const std::vector<std::string>& payload, const std::s
 // installation's (as a move removes them, never the user's files), and every
 // earlier release's shortcuts, key and entry go.
 TEST_F(InstallTest, ReplacesEveryEarlierRelease) {
-    const std::vector<std::string> payload = [this] {
-        PressInstall(temp_ / "first install");
-        return InstalledBytes(temp_ / "first install");
-    }();
-    ClearProduct();
+    const std::vector<std::string> payload = PayloadAsInstalled();
     const std::string earlier = temp_ / "Apps\\Earlier", earliest = temp_ / "Apps\\Earliest";
     InstallRelease(EarlierVersion, earlier);
     InstallRelease(EarliestVersion, earliest);
@@ -776,30 +786,101 @@ TEST_F(InstallTest, ReplacesEveryEarlierRelease) {
     EXPECT_FALSE(DirExists(earlier));
 }
 
+namespace {
+
+std::string EntryOfRelease;
+LSTATUS WINAPI RefuseReleaseEntry(HKEY root, LPCWSTR subKey) {
+    if (platform::Utf8(subKey) == EntryOfRelease) return ERROR_ACCESS_DENIED;
+    return RegDeleteKeyW(root, subKey);
+}
+
+}  // namespace
+
 // What of an earlier release cannot go is named in the report, after the
 // release; the rest goes all the same. A record whose folder is gone goes with
-// its shortcuts. A later release whose record names no installation is no
-// later release installed: this one installs, and leaves that record alone.
+// its shortcuts; one that names no folder to be found stays whole, its entry
+// leading to its own uninstaller; an entry that cannot be deleted keeps the
+// key, so that the next install finds the release again. A later release
+// whose record names no installation is no later release installed: this one
+// installs, and leaves its records and shortcuts alone.
 TEST_F(InstallTest, NamesWhatStaysOfAnEarlierRelease) {
-    const std::string earliest = temp_ / "Earliest", gone = temp_ / "Gone", dest = temp_ / "dest";
-    InstallRelease(EarliestVersion, earliest);
-    InstallRelease(EarlierVersion, gone);
-    RemoveTree(gone);
+    const std::string earlier = temp_ / "Earlier", dest = temp_ / "dest";
+    const std::string key = "HKEY_LOCAL_MACHINE\\" + ReleaseKey(EarlierVersion),
+                      entry = "HKEY_LOCAL_MACHINE\\" + ReleaseEntryKey(EarlierVersion);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* held;  // a file of the release's held open
+        bool entryRefused;
+        std::vector<std::string> stayed;
+        bool found;  // the release is found again afterwards
+    } cases[] = {
+        {"a file held", [] {}, HOOK_DLL_NAME, false, {earlier + "\\" HOOK_DLL_NAME}, false},
+        {"its folder gone", [&] { RemoveTree(earlier); }, nullptr, false, {}, false},
+        {"its main program gone", [&] { DeleteFileW(platform::Wide(earlier + "\\" MAIN_EXE_NAME).c_str()); },
+         nullptr, false, {}, false},
+        {"a record that names no folder to be found", [] { RecordRelease(EarlierVersion, "Earlier"); }, nullptr,
+         false, {entry, key}, true},
+        {"an entry that cannot be deleted", [] {}, nullptr, true, {entry}, true},
+    };
     RecordRelease(LaterVersion, temp_ / "Later, gone");
-    OpenNewWindow();
-    boxes_.Clear();
-    {
-        HeldFile held(earliest + "\\" HOOK_DLL_NAME);
-        ASSERT_TRUE(held.Held());
-        PressInstall(dest);
+    WriteBytes(ReleaseLink(LaterVersion, CSIDL_DESKTOP), "a later release's shortcut");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallRelease(EarlierVersion, earlier);
+        c.arrange();
+        OpenNewWindow();
+        boxes_.Clear();
+        {
+            HeldFile held(c.held ? earlier + "\\" + c.held : std::string());
+            EntryOfRelease = c.entryRefused ? ReleaseEntryKey(EarlierVersion) : std::string();
+            platform::ScopedOverride<decltype(&::RegDeleteKeyW)> refusing(&platform::Services::RegDeleteKeyW,
+                                                                          RefuseReleaseEntry);
+            PressInstall(dest);
+        }
+        EXPECT_FALSE(WindowOpen());
+        std::string report = PRODUCT_NAME " has been installed.";
+        if (!c.stayed.empty()) report += "\n\n" + ReleaseName(EarlierVersion) + " could not be removed whole. These stayed:";
+        for (const std::string& path : c.stayed) report += "\n" + path;
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        EXPECT_EQ(boxes_.Calls()[0].text, report);
+        const TInstalledReleases found = FindInstalledReleases();
+        EXPECT_EQ(found.earlier.size(), c.found ? 1u : 0u);
+        EXPECT_EQ(RegistryValue(HKEY_LOCAL_MACHINE, ReleaseKey(LaterVersion), "InstallDir"), temp_ / "Later, gone");
+        EXPECT_EQ(RegistryValue(HKEY_LOCAL_MACHINE, ReleaseEntryKey(LaterVersion), "DisplayName"),
+                  ReleaseName(LaterVersion));
+        EXPECT_EQ(ReadBytes(ReleaseLink(LaterVersion, CSIDL_DESKTOP)), "a later release's shortcut");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, platform::Wide(ReleaseEntryKey(EarlierVersion)).c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, platform::Wide(ReleaseKey(EarlierVersion)).c_str());
+        RemoveTree(earlier);
     }
-    EXPECT_FALSE(WindowOpen());
-    EXPECT_FALSE(ReleaseLeftAnything(EarliestVersion));
-    EXPECT_FALSE(ReleaseLeftAnything(EarlierVersion));
-    EXPECT_EQ(RegistryValue(HKEY_LOCAL_MACHINE, ReleaseKey(LaterVersion), "InstallDir"),
-              temp_ / "Later, gone");
-    ASSERT_EQ(boxes_.Calls().size(), 1u);
-    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.\n\n" + ReleaseName(EarliestVersion) +
-                                          " could not be removed whole. These stayed:\n" + earliest +
-                                          "\\" HOOK_DLL_NAME);
+}
+
+// An earlier release recorded under another spelling of the folder installed
+// into is that folder: the files there are the new installation's and stay,
+// and the release's records go.
+TEST_F(InstallTest, AnEarlierReleaseInTheFolderSpeltOtherwiseLeavesTheNewFiles) {
+    const std::vector<std::string> payload = PayloadAsInstalled();
+    MakeDirectory(temp_ / "Apps");
+    const std::string installed = temp_ / "Apps\\Orvantis Folder";
+    MakeDirectory(installed);
+    wchar_t shortName[MAX_PATH] = {};
+    GetShortPathNameW(platform::Wide(installed).c_str(), shortName, MAX_PATH);
+    std::string slashed = installed;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    for (const std::string& spelling : {temp_ / "Apps\\..\\Apps\\Orvantis Folder", slashed, Upper(installed),
+                                        platform::Utf8(shortName), installed + "."}) {
+        SCOPED_TRACE(spelling);
+        ClearProduct();
+        InstallRelease(EarlierVersion, installed);
+        RecordRelease(EarlierVersion, spelling);
+        OpenNewWindow();
+        ASSERT_EQ(wnd_->lbDest->Caption(), spelling);
+        boxes_.Clear();
+        PressInstall(installed);
+        EXPECT_EQ(InstalledBytes(installed), payload);
+        EXPECT_FALSE(ReleaseLeftAnything(EarlierVersion));
+        ASSERT_EQ(boxes_.Calls().size(), 1u);
+        EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
+    }
 }

@@ -33,7 +33,7 @@ const std::string EarlierVersion = Version(OwnMajor - 1, 10), EarliestVersion = 
 
 std::string ReleaseName(const std::string& version) { return PRODUCT_FAMILY " " + version; }
 std::string ReleaseKey(const std::string& version) { return PRODUCT_MAKER_KEY "\\" + ReleaseName(version); }
-std::string ReleaseEntryKey(const std::string& version) { return UNINSTALL_KEYS "\\" + ReleaseName(version); }
+std::string ReleaseEntryKey(const std::string& version) { return UNINSTALL_LIST_KEY "\\" + ReleaseName(version); }
 
 std::string ReleaseLink(const std::string& version, int folderId) {
     return ShellFolder(folderId) + "\\" + ReleaseName(version) + ".lnk";
@@ -54,9 +54,16 @@ void InstallRelease(const std::string& version, const std::string& dir) {
         CreateSpecialFolderLink(dir + "\\" MAIN_EXE_NAME, ReleaseName(version), folderId, folderId == CSIDL_STARTUP);
 }
 
+bool KeyExists(const std::string& key) {
+    HKEY opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::Wide(key).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
 bool ReleaseLeftAnything(const std::string& version) {
-    bool left = RegistryValue(HKEY_LOCAL_MACHINE, ReleaseKey(version), "InstallDir") != "<missing>" ||
-                RegistryValue(HKEY_LOCAL_MACHINE, ReleaseEntryKey(version), "DisplayName") != "<missing>";
+    bool left = KeyExists(ReleaseKey(version)) || KeyExists(ReleaseEntryKey(version));
     for (int folderId : LinkFolders) left = left || FileExists(ReleaseLink(version, folderId));
     return left;
 }

@@ -2,6 +2,7 @@
 // their versions compared as numbers, their records beneath the maker's key.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "Product.h"
@@ -13,6 +14,11 @@
 using namespace testing_support;
 
 namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 int Compared(const char* a, const char* b) {
     const std::optional<TVersion> first = ParseVersion(a), second = ParseVersion(b);
@@ -61,7 +67,7 @@ protected:
     }
     // A release's record naming a folder that is gone.
     void Gone(const std::string& version) { RecordRelease(version, temp_ / ("gone " + version)); }
-    // A key beneath the maker's that no release of the product wrote.
+    // A key beneath the maker's, without a record.
     static void Foreign(const std::string& name) {
         HKEY key;
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::Wide(PRODUCT_MAKER_KEY "\\" + name).c_str(), 0, nullptr, 0,
@@ -71,23 +77,29 @@ protected:
 
     std::string FolderOf(const std::string& version) const { return temp_ / ("Orvantis " + version); }
 
-    // What the search found, as "own: dir; earlier: version dir, ...; later: version dir" ("-" for no folder).
+    // What the search found, as "own: ...; earlier: ..., ...; later: ...",
+    // each release as its name, its folder ("-" for none) and "installed".
     std::string Found() const {
         const TInstalledReleases found = FindInstalledReleases();
         std::string text = "own: " + Described(found.own) + "; earlier:";
-        for (const TRelease& release : found.earlier) text += " " + Described(release);
-        return text + "; later: " + Described(found.later);
+        for (const TRelease& release : found.earlier) text += " " + Described(release) + ",";
+        return text + " later: " + Described(found.later);
     }
 
-    std::string Described(const std::optional<TRelease>& release) const {
+    static std::string Described(const std::optional<TRelease>& release) {
         return release ? Described(*release) : "none";
     }
-    std::string Described(const TRelease& release) const {
-        return release.name + " in " + (release.dir ? *release.dir : "-");
+    static std::string Described(const TRelease& release) {
+        return release.name + " in " + (release.folder ? *release.folder : "-") +
+               (release.installed ? " installed" : "");
     }
 
-    std::string In(const std::string& version) const { return ReleaseName(version) + " in " + FolderOf(version); }
-    std::string NotInstalled(const std::string& version) const { return ReleaseName(version) + " in -"; }
+    std::string In(const std::string& version) const {
+        return ReleaseName(version) + " in " + FolderOf(version) + " installed";
+    }
+    std::string GoneFrom(const std::string& version) const {
+        return ReleaseName(version) + " in " + temp_ / ("gone " + version);
+    }
 
     TempDir temp_;
 };
@@ -101,32 +113,51 @@ TEST_F(ReleasesTest, FindsEachReleaseRecordedBeneathTheMakersKey) {
         std::function<void()> record;
         std::function<std::string()> found;
     } cases[] = {
-        {"none", [] {}, [] { return std::string("own: none; earlier:; later: none"); }},
-        {"this release", [&] { Installed(own); }, [&] { return "own: " + In(own) + "; earlier:; later: none"; }},
+        {"none", [] {}, [] { return std::string("own: none; earlier: later: none"); }},
+        {"this release", [&] { Installed(own); }, [&] { return "own: " + In(own) + "; earlier: later: none"; }},
         {"one earlier", [&] { Installed(EarliestVersion); },
-         [&] { return "own: none; earlier: " + In(EarliestVersion) + "; later: none"; }},
+         [&] { return "own: none; earlier: " + In(EarliestVersion) + ", later: none"; }},
         {"two earlier, the later of them first",
          [&] {
              Installed(EarliestVersion);
              Installed(EarlierVersion);
          },
-         [&] { return "own: none; earlier: " + In(EarlierVersion) + " " + In(EarliestVersion) + "; later: none"; }},
+         [&] { return "own: none; earlier: " + In(EarlierVersion) + ", " + In(EarliestVersion) + ", later: none"; }},
         {"one later", [&] { Installed(LaterVersion); },
-         [&] { return "own: none; earlier:; later: " + In(LaterVersion); }},
-        {"every kind", [&] {
+         [&] { return "own: none; earlier: later: " + In(LaterVersion); }},
+        {"every kind",
+         [&] {
              Installed(LaterVersion);
              Installed(own);
              Installed(EarliestVersion);
          },
-         [&] { return "own: " + In(own) + "; earlier: " + In(EarliestVersion) + "; later: " + In(LaterVersion); }},
+         [&] { return "own: " + In(own) + "; earlier: " + In(EarliestVersion) + ", later: " + In(LaterVersion); }},
         {"records whose folders are gone",
          [&] {
              Gone(own);
              Gone(EarlierVersion);
              Gone(LaterVersion);
          },
+         [&] { return "own: " + GoneFrom(own) + "; earlier: " + GoneFrom(EarlierVersion) + ", later: none"; }},
+        {"records that name no folder to be found",
          [&] {
-             return "own: " + NotInstalled(own) + "; earlier: " + NotInstalled(EarlierVersion) + "; later: none";
+             RecordRelease(EarlierVersion, "Orvantis");
+             RecordRelease(EarliestVersion, "");
+             RecordRelease(LaterVersion, "C:Orvantis");
+         },
+         [&] {
+             return "own: none; earlier: " + ReleaseName(EarlierVersion) + " in -, " + ReleaseName(EarliestVersion) +
+                    " in -, later: none";
+         }},
+        {"names in other letter case",
+         [&] {
+             Installed(EarliestVersion);
+             Foreign("orvantis 0.5");
+             Foreign(Upper(PRODUCT_NAME));
+         },
+         [&] {
+             return "own: " + Upper(PRODUCT_NAME) + " in -; earlier: " + In(EarliestVersion) +
+                    ", orvantis 0.5 in -, later: none";
          }},
         {"keys that are no release's",
          [&] {
@@ -135,7 +166,7 @@ TEST_F(ReleasesTest, FindsEachReleaseRecordedBeneathTheMakersKey) {
                  Foreign(name);
              Foreign(std::string(PRODUCT_NAME) + ".0");
          },
-         [] { return std::string("own: none; earlier:; later: none"); }},
+         [] { return std::string("own: none; earlier: later: none"); }},
     };
     for (const auto& c : cases) {
         ForgetReleases();
