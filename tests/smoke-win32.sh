@@ -87,7 +87,8 @@ reset_product
 
 # An earlier release's installation, recorded in the 32-bit programs' view of
 # the registry as its installer records it, with its shortcuts (of its own
-# name) in the Startup and Start menu folders; in the 64-bit programs' view,
+# name) in the Startup, Start menu and Desktop folders; in the 64-bit
+# programs' view,
 # which a 32-bit installer must not see, records of that release and of this
 # one naming another installation; and an earlier copy that no record names
 # in the folder the product moves to, whose members the install replaces.
@@ -114,7 +115,7 @@ for key in "$product_key" "$earlier_key"; do
   reg_set "HKLM64\\${key#HKLM\\}" InstallDir "$other_view_destination"
 done
 reg_set "HKLM64\\${earlier_entry#HKLM\\}" DisplayName "$earlier_name"
-for folder in Startup "Start Menu"; do
+for folder in Startup "Start Menu" Desktop; do
   make_link "$(shell_folder "$folder")/$earlier_name.lnk" "$(unix_path "$found_destination")/${member_names[0]}"
 done
 
@@ -134,7 +135,10 @@ expect "the control program starts" start_control control_pid "$build" "$control
 proposed_destination=$(destination)
 expect "the earlier release recorded in the 32-bit view is proposed" equals "$proposed_destination" \
   "$found_destination"
-expect "with the boxes of its shortcuts ticked" equals "$(setup_ticks)" "xx-x"
+expect "with the boxes of its shortcuts ticked" equals "$(setup_ticks)" "xxxx"
+# The desktop box unticked, as the form has it, for the checks of an install
+# with the proposed settings.
+click_control "$setup_title" "Add icon to desktop"
 if expect "the chooser takes the typed folder" choose_destination "$blocked_destination" &&
    expect "OK takes the typed folder" equals "$(destination)" "$blocked_destination"; then
   press Return
@@ -160,7 +164,7 @@ fi
 expect "the earlier release's installation is gone with its folder" absent "$(unix_path "$found_destination")"
 expect "its key is gone" no_reg_key "$earlier_key"
 expect "its entry is gone" no_reg_key "$earlier_entry"
-for folder in Startup "Start Menu"; do
+for folder in Startup "Start Menu" Desktop; do
   expect "its $folder shortcut is gone" absent "$(shell_folder "$folder")/$earlier_name.lnk"
 done
 expect "the 64-bit view's installation stays" equals \

@@ -253,7 +253,7 @@ expect "nothing has changed" equals "$(machine_state)" "$state"
 reset_releases
 use_release "$earlier_release"
 expect_install_with_enter
-earliest_dir=$install_dir
+earliest_dir=$install_dir earliest_name=$product_name
 aside="HKLM\\Software\\$product_maker aside"
 wt regmove "$product_key" "$aside\\key" && wt regmove "$uninstall_key" "$aside\\entry"
 use_release "$this_release"
@@ -271,16 +271,17 @@ expect_installed_files "$earlier_dir"
 expect "one release recorded, with its shortcuts" equals "$(releases_recorded)" \
   "$(only_release_in "$earlier_windows_dir")"
 
-# Two installers started together: the second says that one runs and ends; the
+# Two installers started together, of two releases: the second says that one
+# runs (before it would say that a later release is installed) and ends; the
 # first installs. An uninstaller started while an installer runs removes
 # nothing: it says so, or with /quiet ends with its failure code alone.
 start_setup
 first_setup=$setup_pid
-start_program second_setup "$setup_build" "$setup_exe"
-expect "a second installer says that one runs" wait_until window_shows Setup \
+start_program second_setup "$setup_build" "$earlier_release/setup.exe"
+expect "a second installer, of the earliest release, says that one runs" wait_until window_shows Setup \
   "An installation or removal of $product_family is already running on this computer. Wait until it has finished, then start this installer again." \
   "$second_setup"
-expect "the second installer opens no setup window" window_gone "$setup_title" "$second_setup"
+expect "the second installer opens no setup window" window_gone "$earliest_name Instalation" "$second_setup"
 close_window Setup "$second_setup"
 wait_for_exit "$second_setup"
 expect "the second installer ends" equals "$exit_status" 0

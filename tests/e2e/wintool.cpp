@@ -716,23 +716,34 @@ int DeleteRegistryKey(const Args& args) {
 // as regtree prints them.
 void ListTree(HKEY key, const std::string& path, std::vector<std::string>& lines) {
     lines.push_back(path);
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = 256, type = 0;
-        BYTE data[4096] = {};
-        DWORD size = sizeof data - sizeof(wchar_t);
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-        std::string value = type == REG_SZ      ? Utf8(reinterpret_cast<const wchar_t*>(data))
-                            : type == REG_DWORD ? "dword:" + std::to_string(*reinterpret_cast<const DWORD*>(data))
-                                                : "type " + std::to_string(type);
-        lines.push_back(path + "|" + Utf8(name) + "|" + value);
+    DWORD keys = 0, longestKey = 0, values = 0, longestValue = 0, largestData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &keys, &longestKey, nullptr, &values, &longestValue,
+                         &largestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(std::max(longestKey, longestValue) + 1);
+    std::vector<BYTE> data(largestData + sizeof(wchar_t));
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size()), type = 0, size = largestData;
+        std::fill(data.begin(), data.end(), 0);
+        if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) {
+            lines.push_back(path + "|value " + std::to_string(i) + " cannot be read");
+            continue;
+        }
+        const std::string value = type == REG_SZ ? Utf8(reinterpret_cast<const wchar_t*>(data.data()))
+                                  : type == REG_DWORD && size == sizeof(DWORD)
+                                      ? "dword:" + std::to_string(*reinterpret_cast<const DWORD*>(data.data()))
+                                      : "type " + std::to_string(type);
+        lines.push_back(path + "|" + Utf8(name.data()) + "|" + value);
     }
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = 256;
-        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    for (DWORD i = 0; i < keys; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
         HKEY sub;
-        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-        ListTree(sub, path + "\\" + Utf8(name), lines);
+        if (RegEnumKeyExW(key, i, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) != ERROR_SUCCESS) {
+            lines.push_back(path + "|key " + std::to_string(i) + " cannot be read");
+            continue;
+        }
+        ListTree(sub, path + "\\" + Utf8(name.data()), lines);
         RegCloseKey(sub);
     }
 }
