@@ -1,5 +1,6 @@
 #include "RunningPrograms.h"
 
+#include "Folders.h"
 #include "Handles.h"
 #include "Platform.h"
 
@@ -7,19 +8,11 @@ namespace platform {
 
 namespace {
 
-// The path made full as the system resolves it; the path itself when that fails.
-WideText FullPath(const wchar_t* path) {
-    const DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
-    if (needed == 0) return WideText(path);
-    std::vector<wchar_t> full(needed);
-    const DWORD length = GetFullPathNameW(path, needed, full.data(), nullptr);
-    return WideText(length == 0 || length >= needed ? path : full.data());
-}
-
-bool IsOneOf(const wchar_t* path, const std::vector<WideText>& files) {
+// The one of the files that path names; none when it names none of them.
+const WideText* OneOf(const wchar_t* path, const std::vector<WideText>& files) {
     for (const WideText& file : files)
-        if (IsSameFile(path, file.c_str())) return true;
-    return false;
+        if (IsSameFile(path, file.c_str())) return &file;
+    return nullptr;
 }
 
 // The full path of a process's main program; the fallback when it cannot be
@@ -34,18 +27,18 @@ WideText MainProgramOf(DWORD processId, const wchar_t* fallback) {
     return WideText(read ? path.data() : fallback);
 }
 
-// Whether the process has one of the files loaded as a library. A process
-// whose modules cannot be listed (a 64-bit one seen from a 32-bit process,
-// which cannot load a 32-bit library anyway; one ending meanwhile) has none.
-bool LoadsOneOf(DWORD processId, const std::vector<WideText>& files) {
+// The first of the files that the process has loaded as a library; none for
+// a process whose modules cannot be listed (a 64-bit one seen from a 32-bit
+// process, which cannot load a 32-bit library anyway; one ending meanwhile).
+const WideText* LoadedOneOf(DWORD processId, const std::vector<WideText>& files) {
     const Services& os = services();
     KernelHandle modules(os.CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId));
-    if (!modules.Valid()) return false;
+    if (!modules.Valid()) return nullptr;
     MODULEENTRY32W module = {};
     module.dwSize = sizeof module;
     for (BOOL more = os.Module32FirstW(modules.Get(), &module); more; more = os.Module32NextW(modules.Get(), &module))
-        if (IsOneOf(module.szExePath, files)) return true;
-    return false;
+        if (const WideText* file = OneOf(module.szExePath, files)) return file;
+    return nullptr;
 }
 
 bool RunsAs(const std::vector<RunningProgram>& programs, DWORD processId) {
@@ -54,8 +47,12 @@ bool RunsAs(const std::vector<RunningProgram>& programs, DWORD processId) {
     return false;
 }
 
+// Whether a top-level window is one of its program's own, not one that
+// another of its windows owns (a dialog, a message box).
+bool IsMainWindow(HWND window) { return services().GetWindow(window, GW_OWNER) == nullptr; }
+
 // Names the window's program after the window's title when it is the
-// program's first visible window with one.
+// program's first visible main window with one.
 BOOL CALLBACK NoteWindowTitle(HWND window, LPARAM programList) {
     const Services& os = services();
     DWORD processId = 0;
@@ -63,18 +60,22 @@ BOOL CALLBACK NoteWindowTitle(HWND window, LPARAM programList) {
     for (RunningProgram& program : *reinterpret_cast<std::vector<RunningProgram>*>(programList)) {
         if (program.processId != processId) continue;
         wchar_t title[256];
-        if (program.name.size() == 0 && os.IsWindowVisible(window) && os.GetWindowTextW(window, title, 256) > 0)
+        if (program.name.size() == 0 && os.IsWindowVisible(window) && IsMainWindow(window) &&
+            os.GetWindowTextW(window, title, 256) > 0)
             program.name = WideText(title);
     }
     return TRUE;
 }
 
-// Posts WM_CLOSE to the window when its process is one of the programs.
+// Posts WM_CLOSE to the window when its process is one of the programs and a
+// user's Close could reach it: a main window, not disabled by a box of the
+// program's own.
 BOOL CALLBACK AskWindowToClose(HWND window, LPARAM programList) {
     const Services& os = services();
     DWORD processId = 0;
     os.GetWindowThreadProcessId(window, &processId);
-    if (RunsAs(*reinterpret_cast<const std::vector<RunningProgram>*>(programList), processId))
+    if (RunsAs(*reinterpret_cast<const std::vector<RunningProgram>*>(programList), processId) &&
+        IsMainWindow(window) && os.IsWindowEnabled(window))
         os.PostMessageW(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
@@ -98,21 +99,37 @@ void NamePrograms(std::vector<RunningProgram>& programs) {
 // after.
 class BusyCursor {
 public:
-    BusyCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    BusyCursor() : busy_(LoadCursorW(nullptr, IDC_WAIT)), previous_(SetCursor(busy_)) {}
     ~BusyCursor() { SetCursor(previous_); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+    HCURSOR Busy() const { return busy_; }
 
 private:
-    HCURSOR previous_;
+    HCURSOR busy_, previous_;
 };
 
-// Answers the messages that other threads have sent to this one, so that a
-// program that sends one while it closes does not wait for the installer; the
-// posted ones and the user's input stay queued.
-void AnswerSentMessages() {
+// Drops the user's keys and clicks that wait for this thread's windows.
+void DropInput() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+}
+
+// What the wait does when a message comes: answers the messages that other
+// threads have sent to this one, so that a program that sends one while it
+// closes does not wait for the installer; paints this thread's windows (a
+// box closed over them, another program's window moved away); drops the
+// user's input. The posted messages stay queued; the busy cursor stays.
+void TakeMessagesWhileBusy(HCURSOR busy) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    DropInput();
+    for (int painted = 0; painted < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT); ++painted)
+        DispatchMessageW(&message);
+    SetCursor(busy);
 }
 
 }  // namespace
@@ -132,14 +149,16 @@ std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files
          more = os.Process32NextW(snapshot.Get(), &entry)) {
         if (entry.th32ProcessID == GetCurrentProcessId()) continue;
         WideText file = MainProgramOf(entry.th32ProcessID, entry.szExeFile);
-        if (IsOneOf(file.c_str(), files) || LoadsOneOf(entry.th32ProcessID, files))
-            holders.push_back({entry.th32ProcessID, WideText(), std::move(file)});
+        const WideText* held = OneOf(file.c_str(), files);
+        if (!held) held = LoadedOneOf(entry.th32ProcessID, files);
+        if (held) holders.push_back({entry.th32ProcessID, WideText(), std::move(file), WideText(held->c_str())});
     }
     if (!holders.empty()) NamePrograms(holders);
     return holders;
 }
 
 void AskToClose(const std::vector<RunningProgram>& programs) {
+    for (const RunningProgram& program : programs) services().AllowSetForegroundWindow(program.processId);
     services().EnumWindows(AskWindowToClose, reinterpret_cast<LPARAM>(&programs));
 }
 
@@ -173,14 +192,16 @@ std::vector<RunningProgram> WaitForPrograms(const std::vector<RunningProgram>& p
             }
         }
         if (!anyRunning) break;
-        const DWORD woken = os.MsgWaitForMultipleObjects(waiting, handles, FALSE, left, QS_SENDMESSAGE);
+        const DWORD woken =
+            os.MsgWaitForMultipleObjects(waiting, handles, FALSE, left, QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
         if (woken < WAIT_OBJECT_0 + waiting)
             ended[awaited[woken - WAIT_OBJECT_0]] = true;
         else if (woken == WAIT_OBJECT_0 + waiting && left > 0)
-            AnswerSentMessages();
+            TakeMessagesWhileBusy(busy.Busy());
         else
             break;
     }
+    DropInput();
     std::vector<RunningProgram> stillRunning;
     for (std::size_t i = 0; i < count; ++i)
         if (!ended[i]) stillRunning.push_back(programs[i]);

@@ -16,10 +16,14 @@ namespace platform {
 
 struct RunningProgram {
     DWORD processId;
-    // Its visible top-level window's title, else its main program's file name.
+    // Its main window's title (its first visible top-level window with no
+    // owner), else its main program's file name.
     WideText name;
     // Its main program's full path.
     WideText file;
+    // The first of the files asked about that it holds: its main program, or
+    // a library it has loaded.
+    WideText held;
 };
 
 // Whether two paths name the same file as the file system compares names:
@@ -37,16 +41,21 @@ std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files
 // installer's wait and the uninstaller's alike.
 inline constexpr DWORD ClosingPatience = 10000;
 
-// Posts WM_CLOSE to every top-level window of each program, the hidden ones
-// included, as a user's Close does: each program goes its own way to closing,
-// its own questions included.
+// Asks each program to close as a user's Close does: WM_CLOSE to each of its
+// top-level windows that a Close could reach, those with no owner, the hidden
+// ones included, but not one disabled by a box of its own (a question the
+// program is asking already, which a second request would only repeat). Each
+// program may first take the foreground, so that its own question comes to
+// the front; each goes its own way to closing.
 void AskToClose(const std::vector<RunningProgram>& programs);
 
-// Waits up to milliseconds for the programs to end, answering the messages
-// that other programs send meanwhile (the user's input waits). Returns those
-// still running when the time is up: none when all have ended. A program
-// whose process no longer exists has ended; one whose process cannot be opened
-// for waiting otherwise is waited for as long as the others, then still runs.
+// Waits up to milliseconds for the programs to end, with the busy cursor,
+// answering the messages that other programs send meanwhile and painting this
+// thread's windows; the user's input during the wait is dropped, so that
+// nothing pressed meanwhile acts afterwards. Returns those still running when
+// the time is up: none when all have ended. A program whose process no longer
+// exists has ended; one whose process cannot be opened for waiting otherwise
+// is waited for as long as the others, then still runs.
 std::vector<RunningProgram> WaitForPrograms(const std::vector<RunningProgram>& programs, DWORD milliseconds);
 
 }  // namespace platform

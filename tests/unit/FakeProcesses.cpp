@@ -33,7 +33,8 @@ struct State {
     std::vector<std::unique_ptr<Running>> programs;
     std::map<HANDLE, std::unique_ptr<Snapshot>> snapshots;
     std::map<HANDLE, DWORD> processes;
-    std::vector<DWORD> asked, waits;
+    std::vector<DWORD> asked, waits, allowed;
+    std::function<void(int)> onWait;
 };
 
 State* state = nullptr;
@@ -47,11 +48,12 @@ Running* Find(DWORD processId) {
 // A handle that the caller closes, standing for a snapshot or a process.
 HANDLE NewHandle() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
-// Each program's windows: a hidden one, and a visible titled one when it
-// has a title.
+// Each program's windows: a hidden one, a visible titled one when it has a
+// title, and its open box when it has one, which the others own.
+enum WindowKind { HiddenWindow = 0, TitledWindow = 1, BoxWindow = 2 };
 HWND WindowOf(DWORD processId, int index) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(processId * 16 + index)); }
 DWORD ProcessOfWindow(HWND window) { return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window) / 16); }
-bool IsTitledWindow(HWND window) { return reinterpret_cast<UINT_PTR>(window) % 16 == 1; }
+int KindOf(HWND window) { return static_cast<int>(reinterpret_cast<UINT_PTR>(window) % 16); }
 
 HANDLE WINAPI Snap(DWORD flags, DWORD processId) {
     auto snapshot = std::make_unique<Snapshot>();
@@ -132,8 +134,10 @@ BOOL WINAPI Windows(WNDENUMPROC callback, LPARAM parameter) {
     for (auto& running : state->programs) {
         if (WaitForSingleObject(running->ended.Get(), 0) == WAIT_OBJECT_0) continue;
         const DWORD processId = running->program.processId;
-        if (!callback(WindowOf(processId, 0), parameter)) return TRUE;
-        if (!running->program.title.empty() && !callback(WindowOf(processId, 1), parameter)) return TRUE;
+        // The box first, as the system lists the window in front first.
+        if (!running->program.openBox.empty() && !callback(WindowOf(processId, BoxWindow), parameter)) return TRUE;
+        if (!callback(WindowOf(processId, HiddenWindow), parameter)) return TRUE;
+        if (!running->program.title.empty() && !callback(WindowOf(processId, TitledWindow), parameter)) return TRUE;
     }
     return TRUE;
 }
@@ -143,13 +147,30 @@ DWORD WINAPI WindowProcess(HWND window, LPDWORD processId) {
     return 1;
 }
 
-BOOL WINAPI Visible(HWND window) { return IsTitledWindow(window); }
+BOOL WINAPI Visible(HWND window) { return KindOf(window) != HiddenWindow; }
+
+// A program's box disables its other windows.
+BOOL WINAPI Enabled(HWND window) {
+    return KindOf(window) == BoxWindow || Find(ProcessOfWindow(window))->program.openBox.empty();
+}
+
+HWND WINAPI Owner(HWND window, UINT relation) {
+    if (relation != GW_OWNER || KindOf(window) != BoxWindow) return nullptr;
+    return WindowOf(ProcessOfWindow(window), HiddenWindow);
+}
 
 int WINAPI Title(HWND window, LPWSTR text, int room) {
-    const std::wstring title =
-        IsTitledWindow(window) ? platform::Wide(Find(ProcessOfWindow(window))->program.title).c_str() : L"";
-    lstrcpynW(text, title.c_str(), room);
+    const FakeProgram& program = Find(ProcessOfWindow(window))->program;
+    const std::string& title = KindOf(window) == TitledWindow ? program.title
+                               : KindOf(window) == BoxWindow  ? program.openBox
+                                                              : std::string();
+    lstrcpynW(text, platform::Wide(title).c_str(), room);
     return lstrlenW(text);
+}
+
+BOOL WINAPI AllowForeground(DWORD processId) {
+    state->allowed.push_back(processId);
+    return TRUE;
 }
 
 BOOL WINAPI Post(HWND window, UINT message, WPARAM, LPARAM) {
@@ -162,6 +183,7 @@ BOOL WINAPI Post(HWND window, UINT message, WPARAM, LPARAM) {
 
 // A program asked to close that closes ends while it is waited for.
 DWORD WINAPI Wait(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds, DWORD wakeMask) {
+    if (state->onWait) state->onWait(static_cast<int>(state->waits.size()));
     state->waits.push_back(milliseconds);
     for (auto& running : state->programs) {
         if (!running->asked || !running->program.closes) continue;
@@ -186,6 +208,9 @@ struct Overrides {
     Override<decltype(&::EnumWindows)> windows{&S::EnumWindows, Windows};
     Override<decltype(&::GetWindowThreadProcessId)> windowProcess{&S::GetWindowThreadProcessId, WindowProcess};
     Override<decltype(&::IsWindowVisible)> visible{&S::IsWindowVisible, Visible};
+    Override<decltype(&::IsWindowEnabled)> enabled{&S::IsWindowEnabled, Enabled};
+    Override<decltype(&::GetWindow)> owner{&S::GetWindow, Owner};
+    Override<decltype(&::AllowSetForegroundWindow)> foreground{&S::AllowSetForegroundWindow, AllowForeground};
     Override<decltype(&::GetWindowTextW)> title{&S::GetWindowTextW, Title};
     Override<decltype(&::PostMessageW)> post{&S::PostMessageW, Post};
     Override<decltype(&::MsgWaitForMultipleObjects)> wait{&S::MsgWaitForMultipleObjects, Wait};
@@ -219,7 +244,11 @@ FakeProcesses::~FakeProcesses() {
 
 const std::vector<DWORD>& FakeProcesses::AskedToClose() const { return state->asked; }
 
+const std::vector<DWORD>& FakeProcesses::AllowedForeground() const { return state->allowed; }
+
 const std::vector<DWORD>& FakeProcesses::Waits() const { return state->waits; }
+
+void FakeProcesses::OnEachWait(std::function<void(int)> action) { state->onWait = std::move(action); }
 
 bool FakeProcesses::Ended(DWORD processId) const {
     const Running* running = Find(processId);
