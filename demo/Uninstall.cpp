@@ -3,7 +3,8 @@
 // install killed half-way leaves (the installer's own names for them, no
 // others), the folder when it is empty, the "Orvantis 2.0.lnk" shortcuts in
 // the Startup, Start menu and Desktop folders that start its main program,
-// and, when the product's record names this folder, the product's two
+// and, when the product's record names this folder, the folders that its
+// install made on the way to it once they are empty, and the product's two
 // registry keys. A copy that the record does not name is removed on its own;
 // the recorded installation, its entry and its shortcuts stay.
 //
@@ -37,12 +38,13 @@
 //
 // A running program cannot delete its own file. The uninstaller removes
 // everything else, then starts a copy of itself from the temporary folder as
-//   <copy> /finish <first process> <lock> <install folder>
-// (the first two inheritable handles) which holds the one-at-a-time lock
+//   <copy> /finish <first process> <lock> <install folder> <created folder>
+// (the first two inheritable handles; the last the uppermost folder that the
+// install made on the way, or empty) which holds the one-at-a-time lock
 // while it waits for the first process to end, deletes Uninstall.exe, the files
 // of a killed install (a backup may be a second name of the running
-// uninstaller's file) and the folder when it is empty, and has its own file
-// deleted at the next restart.
+// uninstaller's file), the folder when it is empty and the folders made on the
+// way to it, and has its own file deleted at the next restart.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -63,8 +65,9 @@ HANDLE HandleOf(const wchar_t* text) {
     return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 10)));
 }
 
-int Finish(const wchar_t* processHandle, const wchar_t* lockHandle, const std::wstring& installFolder) {
-    const int result = uninstall::Finish(HandleOf(processHandle), HandleOf(lockHandle), installFolder);
+int Finish(const wchar_t* processHandle, const wchar_t* lockHandle, const std::wstring& installFolder,
+           const std::wstring& createdFolder) {
+    const int result = uninstall::Finish(HandleOf(processHandle), HandleOf(lockHandle), installFolder, createdFolder);
     MoveFileExW(OwnPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return result;
 }
@@ -83,8 +86,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int count = 0;
     wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
     int result;
-    if (count == 5 && lstrcmpiW(args[1], L"/finish") == 0)
-        result = Finish(args[2], args[3], args[4]);
+    if (count == 6 && lstrcmpiW(args[1], L"/finish") == 0)
+        result = Finish(args[2], args[3], args[4], args[5]);
     else
         result = Uninstall(count == 2 && lstrcmpiW(args[1], L"/quiet") == 0);
     LocalFree(args);

@@ -15,6 +15,7 @@
 #include "platform/InstallationLock.h"
 #include "platform/Platform.h"
 #include "platform/RunningPrograms.h"
+#include "platform/ShellLinks.h"
 
 namespace uninstall {
 namespace {
@@ -143,14 +144,15 @@ bool RecordNamesFolder(const std::wstring& installDir, const std::wstring& unins
     return OnDriveOf(installDir, uninstaller) && EndsWithNames(uninstaller, known);
 }
 
-// The product's recorded install folder; none without a key or a text.
-std::optional<std::wstring> ReadInstallDir() {
+// A text of the product's record: its install folder (InstallDir), the
+// uppermost folder its install made on the way (CreatedFolder); none without
+// a key or a text.
+std::optional<std::wstring> ReadRecord(const wchar_t* name) {
     HKEY key;
     if (os().RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductRegKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
     wchar_t value[MAX_PATH] = {};
     DWORD size = sizeof value - sizeof(wchar_t), type = 0;
-    const LONG result =
-        os().RegQueryValueExW(key, L"InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    const LONG result = os().RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     os().RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ || value[0] == L'\0') return std::nullopt;
     return std::wstring(value);
@@ -202,33 +204,16 @@ bool DeleteNow(const platform::CheckedFolder& folder, const FolderFile& file) {
     return Retried([&] { return platform::DeleteCheckedFile(folder, file.name, file.secondName); });
 }
 
-bool DeleteAtRestart(const std::wstring& path) {
-    return os().MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-}
-
-// Whether a file of the install folder is the plain file its name says, asked
-// for its attributes alone, which another program's use does not refuse: a
-// name is deleted at the next restart by its name only once so checked.
-bool IsCheckedName(const platform::CheckedFolder& folder, const FolderFile& file) {
-    return platform::OpenCheckedFile(folder, file.name, FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, file.secondName)
-        .Valid();
-}
-
-bool RemoveFolder(const std::wstring& folder) {
-    return os().RemoveDirectoryW(folder.c_str()) || Gone(GetLastError());
+// Deletes a file of the install folder at the next restart, once it is
+// checked to be the plain file its name says.
+bool DeleteAtRestart(const platform::CheckedFolder& folder, const FolderFile& file) {
+    return platform::DeleteCheckedFileAtRestart(folder, file.name, file.secondName);
 }
 
 struct ItemListDeleter {
     void operator()(ITEMIDLIST* items) const { CoTaskMemFree(items); }
 };
 using ItemList = std::unique_ptr<ITEMIDLIST, ItemListDeleter>;
-
-struct ComReleaser {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-template <class Interface>
-using ComRef = std::unique_ptr<Interface, ComReleaser>;
 
 // The path of a shell folder; empty when the shell cannot tell it.
 std::wstring SpecialFolder(int folderId) {
@@ -237,30 +222,6 @@ std::wstring SpecialFolder(int folderId) {
     const ItemList items(found);
     wchar_t path[MAX_PATH] = {};
     return os().SHGetPathFromIDListW(items.get(), path) ? path : L"";
-}
-
-// The paths by which a shell link names its target: its link information
-// and its item list, for a file that is no link that can be read none. Each
-// may be wrong where the other is right: Wine writes the link information in
-// the system's code page only ("?" for other letters), and makes the item
-// list wrong for a target given relative or with two separators in a row,
-// both of which the installer may give; Windows keeps both exact.
-Names LinkTargets(const std::wstring& link) {
-    void* object = nullptr;
-    if (FAILED(os().CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &object)))
-        return {};
-    const ComRef<IShellLinkW> shellLink(static_cast<IShellLinkW*>(object));
-    if (FAILED(shellLink->QueryInterface(IID_IPersistFile, &object))) return {};
-    const ComRef<IPersistFile> file(static_cast<IPersistFile*>(object));
-    if (FAILED(file->Load(link.c_str(), STGM_READ))) return {};
-    Names targets;
-    wchar_t target[MAX_PATH] = {};
-    if (shellLink->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK) targets.push_back(target);
-    ITEMIDLIST* found = nullptr;
-    if (FAILED(shellLink->GetIDList(&found)) || !found) return targets;
-    const ItemList items(found);
-    if (os().SHGetPathFromIDListW(items.get(), target)) targets.push_back(target);
-    return targets;
 }
 
 // A command-line argument in double quotation marks. Backslashes before the
@@ -316,8 +277,9 @@ public:
                  MB_ICONERROR);
             return Incomplete;
         }
-        record_ = ReadInstallDir();
+        record_ = ReadRecord(L"InstallDir");
         recorded_ = record_ && RecordNamesFolder(*record_, uninstaller_);
+        if (recorded_) created_ = ReadRecord(L"CreatedFolder").value_or(L"");
         if (!recorded_ && !IsProductFile(Join(folder_, MainExeName))) return RefuseForeignFolder();
         if (!quiet_ && Ask(ConfirmationText()) != IDYES) return Cancelled;
         if (std::optional<int> refused = CloseRunningPrograms()) return *refused;
@@ -400,8 +362,7 @@ private:
     // stays as it is.
     void RemoveProductFile(const FolderFile& file) {
         if (DeleteNow(checkedFolder_, file)) return;
-        const std::wstring path = Join(folder_, file.name);
-        (IsCheckedName(checkedFolder_, file) && DeleteAtRestart(path) ? atRestart_ : leftovers_).push_back(path);
+        (DeleteAtRestart(checkedFolder_, file) ? atRestart_ : leftovers_).push_back(Join(folder_, file.name));
     }
 
     // The product's shortcuts that start a program of this folder; those of
@@ -411,14 +372,9 @@ private:
             const std::wstring folder = SpecialFolder(folderId);
             if (folder.empty()) continue;
             const std::wstring link = Join(folder, LinkName);
-            if (StartsFromHere(link) && !DeleteNow(link)) leftovers_.push_back(link);
+            if (platform::LinkStartsFrom(link.c_str(), folder_.c_str()) && !DeleteNow(link))
+                leftovers_.push_back(link);
         }
-    }
-
-    bool StartsFromHere(const std::wstring& link) const {
-        const Names targets = LinkTargets(link);
-        return std::any_of(targets.begin(), targets.end(),
-                           [this](const std::wstring& target) { return SameFolder(FolderOf(target), folder_); });
     }
 
     bool RemoveKey(const wchar_t* subKey) {
@@ -429,15 +385,15 @@ private:
     }
 
     // A running program cannot delete its own file: a copy of this program
-    // outside the folder deletes it, the files of a killed install and the
-    // folder once this process has ended; where that copy cannot be started,
-    // they go when Windows restarts.
+    // outside the folder deletes it, the files of a killed install, the folder
+    // and the folders its install made on the way to it once this process has
+    // ended; where that copy cannot be started, they go when Windows restarts.
     void RemoveOwnFileLater() {
         if (StartFinisher()) return;
-        for (const FolderFile& file : KilledInstallFiles)
-            if (IsCheckedName(checkedFolder_, file)) DeleteAtRestart(Join(folder_, file.name));
-        (DeleteAtRestart(uninstaller_) ? atRestart_ : leftovers_).push_back(uninstaller_);
-        DeleteAtRestart(folder_);
+        for (const FolderFile& file : KilledInstallFiles) DeleteAtRestart(checkedFolder_, file);
+        (DeleteAtRestart(checkedFolder_, OwnFile) ? atRestart_ : leftovers_).push_back(uninstaller_);
+        for (const platform::WideText& folder : platform::FoldersToRemove(folder_.c_str(), created_.c_str()))
+            os().MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
 
     bool StartFinisher() const {
@@ -452,7 +408,7 @@ private:
         // it removes the folder.
         const platform::KernelHandle lock = Inheritable(lock_.Handle(), 0);
         std::wstring commandLine = Quoted(copy) + L" /finish " + HandleText(self) + L" " + HandleText(lock) + L" " +
-                                   Quoted(folder_);
+                                   Quoted(folder_) + L" " + Quoted(created_);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
@@ -484,6 +440,9 @@ private:
     const bool quiet_;
     const platform::InstallationLock lock_;
     std::optional<std::wstring> record_;
+    // The uppermost folder that the recorded install made on the way to this
+    // folder; empty when none, or when the record names another folder.
+    std::wstring created_;
     bool recorded_ = false, entryRemoved_ = false;
     Names leftovers_, atRestart_;
 };
@@ -492,13 +451,15 @@ private:
 
 int Uninstall(const std::wstring& uninstaller, bool quiet) { return TUninstaller(uninstaller, quiet).Run(); }
 
-int Finish(HANDLE first, HANDLE lock, const std::wstring& folder) {
+int Finish(HANDLE first, HANDLE lock, const std::wstring& folder, const std::wstring& created) {
     const platform::KernelHandle heldLock(lock);
     WaitForSingleObject(platform::KernelHandle(first).Get(), 30000);
     const platform::CheckedFolder checked(platform::WideText(folder.c_str()));
     bool removed = DeleteNow(checked, OwnFile);
     for (const FolderFile& file : KilledInstallFiles) removed = DeleteNow(checked, file) && removed;
-    return RemoveFolder(folder) && removed ? Removed : Incomplete;
+    return platform::RemoveFolders(platform::FoldersToRemove(folder.c_str(), created.c_str())) && removed
+               ? Removed
+               : Incomplete;
 }
 
 }  // namespace uninstall

@@ -28,8 +28,10 @@ int Uninstall(const std::wstring& uninstaller, bool quiet);
 // The last step, run by a copy of the uninstaller outside the folder: waits
 // for the first process (first, a handle it inherited) to end, then deletes
 // the uninstaller's file, the files of a killed install and the folder when it
-// is empty. It holds the one-at-a-time lock (lock, a handle it inherited; none
-// when the first process held none) until it returns.
-int Finish(HANDLE first, HANDLE lock, const std::wstring& folder);
+// is empty, then the folders that the install made on the way to it, out to
+// created (the uppermost; none when empty), each once it is empty. It holds
+// the one-at-a-time lock (lock, a handle it inherited; none when the first
+// process held none) until it returns.
+int Finish(HANDLE first, HANDLE lock, const std::wstring& folder, const std::wstring& created);
 
 }  // namespace uninstall

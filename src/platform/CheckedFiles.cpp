@@ -154,6 +154,11 @@ bool DeleteCheckedFile(const CheckedFolder& folder, const wchar_t* name, const w
     return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
 }
 
+bool DeleteCheckedFileAtRestart(const CheckedFolder& folder, const wchar_t* name, const wchar_t* secondName) {
+    return OpenCheckedFile(folder, name, FILE_READ_ATTRIBUTES, ShareAll, secondName).Valid() &&
+           services().MoveFileExW(PathOf(folder, name).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 bool MoveOpenFile(HANDLE file, const CheckedFolder& folder, const wchar_t* name) {
     const WideText target = PathOf(folder, name);
     const std::size_t nameBytes = target.size() * sizeof(wchar_t);

@@ -81,6 +81,13 @@ KernelHandle CreateCheckedFile(const CheckedFolder& folder, const wchar_t* name,
 // left untouched).
 bool DeleteCheckedFile(const CheckedFolder& folder, const wchar_t* name, const wchar_t* secondName = nullptr);
 
+// Schedules folder\name for deletion when Windows restarts, once it is
+// checked as OpenCheckedFile checks (asked for its attributes alone, which
+// another program's use does not refuse): for a file still held when it must
+// go. False when it is not the checked file or the system refuses.
+bool DeleteCheckedFileAtRestart(const CheckedFolder& folder, const wchar_t* name,
+                                const wchar_t* secondName = nullptr);
+
 // Moves the open file (opened with DELETE access) to folder\name by its
 // handle, replacing what the name held: the name alone is replaced, never a
 // file that it links to. False with the last error when refused.

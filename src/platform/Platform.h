@@ -77,6 +77,9 @@ struct Services {
     decltype(&::EnumWindows) EnumWindows;
     decltype(&::GetWindowThreadProcessId) GetWindowThreadProcessId;
     decltype(&::IsWindowVisible) IsWindowVisible;
+    decltype(&::IsWindowEnabled) IsWindowEnabled;
+    decltype(&::GetWindow) GetWindow;
+    decltype(&::AllowSetForegroundWindow) AllowSetForegroundWindow;
     decltype(&::GetWindowTextW) GetWindowTextW;
     decltype(&::PostMessageW) PostMessageW;
     decltype(&::MsgWaitForMultipleObjects) MsgWaitForMultipleObjects;

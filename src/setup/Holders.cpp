@@ -1,7 +1,7 @@
 #include "Holders.h"
 
 #include <algorithm>
-#include <vector>
+#include <iterator>
 
 #include "Main.h"
 #include "Storage.h"
@@ -11,13 +11,27 @@
 
 using namespace vcl;
 using platform::RunningProgram;
+using platform::WideText;
+
+TClosedProduct::~TClosedProduct() {
+    if (!Closed() || kept_) return;
+    try {
+        // The install did not go through: the product runs again, as the user
+        // had it.
+        StartAsDesktopUser("\"" + mainProgram_ + "\"", SW_SHOW);
+    } catch (...) {
+        // Starting it is not examined, and cannot stop the error on its way.
+    }
+}
+
+void TClosedProduct::Note(const std::string& mainProgram) {
+    if (!Closed()) mainProgram_ = mainProgram;
+}
 
 namespace {
 
-std::vector<platform::WideText> MemberPaths(const std::string& destDir) {
-    std::vector<platform::WideText> paths;
-    for (const char* member : SetupFiles) paths.push_back(platform::Wide(destDir + "\\" + member));
-    return paths;
+void AddMembers(const std::string& folder, std::vector<WideText>& paths) {
+    for (const char* member : SetupFiles) paths.push_back(platform::Wide(folder + "\\" + member));
 }
 
 std::string NamesOf(const std::vector<RunningProgram>& programs, const char* separator) {
@@ -38,40 +52,73 @@ bool UserAgreesToClose(const std::vector<RunningProgram>& programs) {
     return Application->ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// "Cannot create file" for a member in use, with the programs that still
-// hold it.
-EFileInUse StillHeld(const EFileInUse& inUse, const std::vector<RunningProgram>& programs) {
-    return EFileInUse(inUse.Message() + ". It is in use by " + NamesOf(programs, ", ") + ".");
+bool IsOneOf(const WideText& path, const std::vector<WideText>& files) {
+    return std::any_of(files.begin(), files.end(),
+                       [&path](const WideText& file) { return platform::IsSameFile(path.c_str(), file.c_str()); });
 }
 
-bool RunsMainProgram(const std::vector<RunningProgram>& programs, const std::string& destDir) {
-    const platform::WideText mainExe = platform::Wide(destDir + "\\" + MainExeName);
-    return std::any_of(programs.begin(), programs.end(), [&mainExe](const RunningProgram& program) {
-        return platform::IsSameFile(program.file.c_str(), mainExe.c_str());
-    });
+// Each file that the programs hold, a sentence on a line, with the programs
+// that hold it: "Cannot create file" for a member of the destination,
+// "Cannot remove file" for a file of an installation to be removed.
+EFileInUse StillHeld(const std::vector<RunningProgram>& programs, const std::string& destDir) {
+    std::vector<WideText> members, told;
+    AddMembers(destDir, members);
+    std::string message;
+    for (const RunningProgram& program : programs) {
+        if (IsOneOf(program.held, told)) continue;
+        told.push_back(program.held);
+        std::vector<RunningProgram> holding;
+        std::copy_if(programs.begin(), programs.end(), std::back_inserter(holding), [&program](const RunningProgram& other) {
+            return platform::IsSameFile(other.held.c_str(), program.held.c_str());
+        });
+        message += std::string(message.empty() ? "" : "\n") +
+                   (IsOneOf(program.held, members) ? "Cannot create file " : "Cannot remove file ") +
+                   platform::Utf8(program.held.c_str()) + ". It is in use by " + NamesOf(holding, ", ") + ".";
+    }
+    return EFileInUse(message);
+}
+
+bool IsRunning(const RunningProgram& program, const std::vector<RunningProgram>& running) {
+    return std::any_of(running.begin(), running.end(),
+                       [&program](const RunningProgram& other) { return other.processId == program.processId; });
+}
+
+// Asks the user, then the programs, to close; notes the product's main program
+// (one of mainPrograms) among those that ended. Raises what the programs still
+// hold on the user's No, or naming those still running after the wait.
+void CloseHolders(const std::vector<RunningProgram>& holders, const std::string& destDir,
+                  const std::vector<WideText>& mainPrograms, TClosedProduct& closed) {
+    if (!UserAgreesToClose(holders)) throw StillHeld(holders, destDir);
+    platform::AskToClose(holders);
+    const std::vector<RunningProgram> running = platform::WaitForPrograms(holders, platform::ClosingPatience);
+    for (const RunningProgram& program : holders)
+        if (!IsRunning(program, running) && IsOneOf(program.file, mainPrograms))
+            closed.Note(platform::Utf8(program.file.c_str()));
+    if (!running.empty()) throw StillHeld(running, destDir);
 }
 
 }  // namespace
 
-TExtraction ExtractClosingHolders(const std::string& DestDir) {
-    std::vector<RunningProgram> holders;
+std::uint64_t ExtractClosingHolders(const std::string& DestDir, const std::vector<std::string>& Vacated,
+                                    TClosedProduct& Closed) {
+    std::vector<WideText> files, mainPrograms;
+    const auto add = [&files, &mainPrograms](const std::string& folder) {
+        AddMembers(folder, files);
+        mainPrograms.push_back(platform::Wide(folder + "\\" + MainExeName));
+    };
+    add(DestDir);
+    for (const std::string& folder : Vacated) add(folder);
+    if (!Vacated.empty()) {
+        const std::vector<RunningProgram> holders = platform::FindProgramsUsing(files);
+        if (!holders.empty()) CloseHolders(holders, DestDir, mainPrograms, Closed);
+    }
     try {
-        return {ExtractSetupFiles(DestDir), false};
-    } catch (const EFileInUse& inUse) {
-        holders = platform::FindProgramsUsing(MemberPaths(DestDir));
+        return ExtractSetupFiles(DestDir);
+    } catch (const EFileInUse&) {
+        files.resize(3);  // the destination's members alone
+        const std::vector<RunningProgram> holders = platform::FindProgramsUsing(files);
         if (holders.empty()) throw;
-        if (!UserAgreesToClose(holders)) throw StillHeld(inUse, holders);
-        platform::AskToClose(holders);
-        const std::vector<RunningProgram> running = platform::WaitForPrograms(holders, platform::ClosingPatience);
-        if (!running.empty()) throw StillHeld(inUse, running);
+        CloseHolders(holders, DestDir, mainPrograms, Closed);
     }
-    const bool mainProgramClosed = RunsMainProgram(holders, DestDir);
-    try {
-        return {ExtractSetupFiles(DestDir), mainProgramClosed};
-    } catch (...) {
-        // The install failed after all, the old files as they were: the
-        // product closed for it runs again, as the user had it.
-        if (mainProgramClosed) StartAsDesktopUser("\"" + DestDir + "\\" + MainExeName + "\"", SW_SHOW);
-        throw;
-    }
+    return ExtractSetupFiles(DestDir);
 }

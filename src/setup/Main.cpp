@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "FolderDlgs.h"
@@ -90,18 +91,23 @@ private:
     std::vector<std::string> written_;
 };
 
-// Records the installation folder under the product's key and the product in
-// the system's list of installed programs: what it is, who makes it, where it
-// stands, its icon, its size on disk (the members' bytes, in KiB rounded up)
-// and the day it was installed; it offers no change or repair. Whether a key
-// opens is not asked: a key that cannot be opened leaves none open, and the
-// write that follows then fails with the name of its value, which is the
+// Records the installation folder under the product's key, with the uppermost
+// folder made on the way to it (none: a folder of the user's), and the product
+// in the system's list of installed programs: what it is, who makes it, where
+// it stands, its icon, its size on disk (the members' bytes, in KiB rounded
+// up) and the day it was installed; it offers no change or repair. Whether a
+// key opens is not asked: a key that cannot be opened leaves none open, and
+// the write that follows then fails with the name of its value, which is the
 // error the user sees.
-void RecordInstallation(const std::string& dest, std::uint64_t installedBytes) {
+void RecordInstallation(const std::string& dest, const std::string& createdFolder, std::uint64_t installedBytes) {
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     registry.OpenKey(ProductRegKey);
     registry.WriteString("InstallDir", dest);
+    if (createdFolder.empty())
+        registry.DeleteValue(CreatedFolderValue);
+    else
+        registry.WriteString(CreatedFolderValue, createdFolder);
     registry.CloseKey();
     registry.OpenKey(UninstallRegKey);
     TUninstallEntry entry(registry);
@@ -132,12 +138,9 @@ platform::WideText CurrentDirectory() {
 // after the install's steps ran in it, even once the process has left it.
 void LeaveInstalledFolders(const TInstalledReleases& releases, const std::string& newHome) {
     const platform::WideText current = CurrentDirectory();
-    const auto leave = [&current, &newHome](const TRelease& release) {
-        if (release.folder && platform::SameFolder(current.c_str(), platform::Wide(*release.folder).c_str()))
+    for (const TRelease* release : releases.Replaced())
+        if (release->folder && platform::SameFolder(current.c_str(), platform::Wide(*release->folder).c_str()))
             platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
-    };
-    if (releases.own) leave(*releases.own);
-    for (const TRelease& release : releases.earlier) leave(release);
 }
 
 // Why the installer ends at its start when a later release is installed.
@@ -157,15 +160,19 @@ void TSetupWnd::btInstallClick(TObject*) {
     // Whatever goes wrong along the folder (a path too long for the files it
     // would hold, an empty path, a missing drive, a file in the way, no right
     // to create), the user learns one thing: the folder cannot be used.
+    std::string created;
     try {
         if (!FitsInstalledFiles(lbDest->Caption())) throw Exception("Path too long");
-        CreateDirPath(lbDest->Caption());
+        created = CreateDirPath(lbDest->Caption());
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
     LeaveInstalledFolders(releases_, lbDest->Caption());
-    const TExtraction extraction = ExtractClosingHolders(lbDest->Caption());
-    RecordInstallation(lbDest->Caption(), extraction.installedBytes);
+    // The product closed for the install runs again if the install does not go
+    // through.
+    TClosedProduct closed;
+    const std::uint64_t installedBytes = ExtractClosingHolders(lbDest->Caption(), FoldersToVacate(), closed);
+    RecordInstallation(lbDest->Caption(), CreatedFolderOf(created), installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
     for (int i = 0; i < 3; ++i)
         if ((this->*ShortcutBoxes[i])->Checked())
@@ -175,8 +182,10 @@ void TSetupWnd::btInstallClick(TObject*) {
     const std::string unremovedReleases = RemoveEarlierReleases();
     ShowMessage(Format("%s has been installed.", ProductName) + unremovedShortcuts + unremovedFiles +
                 unremovedReleases);
-    // A product closed for the install runs again, once, whether asked or not.
-    if (cbLaunch->Checked() || extraction.mainProgramClosed) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
+    // A product closed for the install runs again, from the new installation,
+    // once, whether asked or not.
+    closed.Keep();
+    if (cbLaunch->Checked() || closed.Closed()) StartAsDesktopUser(Quoted(mainExe), SW_SHOW);
     Close();
 }
 
@@ -189,16 +198,62 @@ std::string Lines(const std::vector<std::string>& paths) {
     return text;
 }
 
+// What the success message adds about an installation that could not be
+// removed whole (what, as in "the earlier installation in C:\Apps"): what
+// stayed, and the files that go when Windows restarts.
+std::string Unremoved(const std::string& what, const TRemoval& removal) {
+    std::string text;
+    if (!removal.stayed.empty()) {
+        std::string sentence = what + " could not be removed whole. These stayed:";
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        text += "\n\n" + sentence + Lines(removal.stayed);
+    }
+    if (!removal.atRestart.empty())
+        text += "\n\nThese files of " + what + " are still in use and will be removed when Windows restarts:" +
+                Lines(removal.atRestart);
+    return text;
+}
+
 }  // namespace
+
+// The folders whose installations the install removes once complete: this
+// release's own installation elsewhere (a move), and the earlier releases'
+// folders that are not the destination.
+std::vector<std::string> TSetupWnd::FoldersToVacate() const {
+    std::vector<std::string> folders;
+    const std::string& dest = lbDest->Caption();
+    if (releases_.own && releases_.own->installed && IsVacated(*releases_.own->folder, dest))
+        folders.push_back(*releases_.own->folder);
+    for (const TRelease& release : releases_.earlier)
+        if (release.folder && IsVacated(*release.folder, dest)) folders.push_back(*release.folder);
+    return folders;
+}
+
+// The uppermost folder made on the way to the destination, to be recorded: the
+// one this install created (a full path: a relative one would name another
+// folder for the uninstaller), else the one recorded by the installation that
+// it replaces there (a reinstall, an upgrade in place); none for a folder of
+// the user's.
+std::string TSetupWnd::CreatedFolderOf(const std::string& created) const {
+    if (!created.empty()) return IsFullPath(created) ? created : std::string();
+    const platform::WideText dest = platform::Wide(lbDest->Caption());
+    for (const TRelease* release : releases_.Replaced())
+        if (release->folder && platform::SameFolder(platform::Wide(*release->folder).c_str(), dest.c_str()))
+            return release->createdFolder;
+    return std::string();
+}
 
 // Removes the product's shortcut from the folder of every box left unticked,
 // so that what the window showed is what stays, and the next start shows the
-// same ticks.
+// same ticks: a link that starts the installation (or the one it replaces in
+// another folder), never a user's own link of the same name.
 std::string TSetupWnd::RemoveUntickedShortcuts() {
+    std::vector<std::string> installations{lbDest->Caption()};
+    if (releases_.own && releases_.own->folder) installations.push_back(*releases_.own->folder);
     std::vector<std::string> stayed;
     for (int i = 0; i < 3; ++i) {
         if ((this->*ShortcutBoxes[i])->Checked()) continue;
-        const std::string linkFile = DeleteSpecialFolderLink(ProductName, ShortcutFolders[i].folderId);
+        const std::string linkFile = DeleteSpecialFolderLink(ProductName, ShortcutFolders[i].folderId, installations);
         if (!linkFile.empty()) stayed.push_back(linkFile);
     }
     if (stayed.empty()) return std::string();
@@ -211,12 +266,8 @@ std::string TSetupWnd::RemoveUntickedShortcuts() {
 // disk decides, never its text.
 std::string TSetupWnd::RemoveEarlierInstallation() {
     if (!releases_.own || !releases_.own->installed) return std::string();
-    const std::string& installedDir = *releases_.own->folder;
-    const std::vector<std::string> stayed = VacateFolder(installedDir, lbDest->Caption());
-    if (stayed.empty()) return std::string();
-    return Format("\n\nThe earlier installation in %s could not be removed whole. These stayed:",
-                  installedDir.c_str()) +
-           Lines(stayed);
+    return Unremoved("the earlier installation in " + *releases_.own->folder,
+                     VacateFolder(*releases_.own, lbDest->Caption()));
 }
 
 // Removes every earlier release, so that this one alone is installed: its
@@ -224,12 +275,8 @@ std::string TSetupWnd::RemoveEarlierInstallation() {
 // its entry in the list of installed programs.
 std::string TSetupWnd::RemoveEarlierReleases() {
     std::string unremoved;
-    for (const TRelease& release : releases_.earlier) {
-        const std::vector<std::string> stayed = RemoveRelease(release, lbDest->Caption());
-        if (!stayed.empty())
-            unremoved += Format("\n\n%s could not be removed whole. These stayed:", release.name.c_str()) +
-                         Lines(stayed);
-    }
+    for (const TRelease& release : releases_.earlier)
+        unremoved += Unremoved(release.name, RemoveRelease(release, lbDest->Caption()));
     return unremoved;
 }
 
@@ -249,7 +296,8 @@ void TSetupWnd::FormCreate(TObject*) {
     }
     lbDest->SetCaption(*installed->folder);
     for (int i = 0; i < 3; ++i)
-        (this->*ShortcutBoxes[i])->SetChecked(SpecialFolderLinkExists(installed->name, ShortcutFolders[i].folderId));
+        (this->*ShortcutBoxes[i])
+            ->SetChecked(SpecialFolderLinkStartsFrom(installed->name, ShortcutFolders[i].folderId, *installed->folder));
 }
 
 // Lets the user choose the destination in the folder chooser; the focus goes

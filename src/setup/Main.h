@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Releases.h"
 #include "vcl/Forms.h"
@@ -46,6 +47,9 @@ private:
     std::string RemoveUntickedShortcuts();
     std::string RemoveEarlierInstallation();
     std::string RemoveEarlierReleases();
+
+    std::vector<std::string> FoldersToVacate() const;
+    std::string CreatedFolderOf(const std::string& created) const;
 };
 
 // Starts the installer: the application, its title, the setup window and the

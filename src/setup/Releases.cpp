@@ -11,6 +11,8 @@
 
 using namespace vcl;
 
+const char* const CreatedFolderValue = "CreatedFolder";
+
 std::optional<TVersion> ParseVersion(const std::string& text) {
     TVersion version = {};
     unsigned part = 0, digits = 0;
@@ -42,6 +44,13 @@ const TRelease* TInstalledReleases::Proposed() const {
     return nullptr;
 }
 
+std::vector<const TRelease*> TInstalledReleases::Replaced() const {
+    std::vector<const TRelease*> replaced;
+    if (own) replaced.push_back(&*own);
+    for (const TRelease& release : earlier) replaced.push_back(&release);
+    return replaced;
+}
+
 namespace {
 
 const char* const FamilyPrefix = PRODUCT_FAMILY " ";
@@ -59,12 +68,13 @@ std::optional<TVersion> ReleaseVersion(const std::string& name) {
 
 // A release as its record names it.
 TRelease ReadRelease(TRegistry& registry, const std::string& name, const TVersion& version) {
-    TRelease release{name, version, std::nullopt, false};
+    TRelease release{name, version, std::nullopt, false, std::string()};
     if (!registry.OpenKeyReadOnly(ReleaseKey(name))) return release;
     const std::optional<std::string> folder = registry.ReadString("InstallDir");
     if (!folder || !IsFullPath(*folder)) return release;
     release.folder = folder;
     release.installed = FitsInstalledFiles(*folder) && IsFile(*folder + "\\" MAIN_EXE_NAME);
+    release.createdFolder = registry.ReadString(CreatedFolderValue).value_or(std::string());
     return release;
 }
 
@@ -98,27 +108,33 @@ TInstalledReleases FindInstalledReleases() {
     return found;
 }
 
-std::vector<std::string> VacateFolder(const std::string& Folder, const std::string& Dest) {
-    const platform::WideText folder = platform::Wide(Folder), dest = platform::Wide(Dest);
-    if (!DirectoryExists(Folder) || platform::SameFolder(folder.c_str(), dest.c_str())) return {};
-    if (!platform::DifferentFolders(folder.c_str(), dest.c_str())) return {Folder};
-    return RemoveInstalledFiles(Folder);
+bool IsVacated(const std::string& Folder, const std::string& Dest) {
+    return DirectoryExists(Folder) &&
+           platform::DifferentFolders(platform::Wide(Folder).c_str(), platform::Wide(Dest).c_str());
 }
 
-std::vector<std::string> RemoveRelease(const TRelease& Release, const std::string& Dest) {
+TRemoval VacateFolder(const TRelease& Release, const std::string& Dest) {
+    if (!Release.folder || !DirectoryExists(*Release.folder) ||
+        platform::SameFolder(platform::Wide(*Release.folder).c_str(), platform::Wide(Dest).c_str()))
+        return {};
+    if (!IsVacated(*Release.folder, Dest)) return {{*Release.folder}, {}};
+    return RemoveInstalledFiles(*Release.folder, Release.createdFolder);
+}
+
+TRemoval RemoveRelease(const TRelease& Release, const std::string& Dest) {
     const std::string entryKey = EntryKey(Release.name), releaseKey = ReleaseKey(Release.name);
-    if (!Release.folder) return {"HKEY_LOCAL_MACHINE\\" + entryKey, "HKEY_LOCAL_MACHINE\\" + releaseKey};
-    std::vector<std::string> stayed = VacateFolder(*Release.folder, Dest);
+    if (!Release.folder) return {{"HKEY_LOCAL_MACHINE\\" + entryKey, "HKEY_LOCAL_MACHINE\\" + releaseKey}, {}};
+    TRemoval removal = VacateFolder(Release, Dest);
     for (const TShortcutFolder& shortcuts : ShortcutFolders) {
-        const std::string link = DeleteSpecialFolderLink(Release.name, shortcuts.folderId);
-        if (!link.empty()) stayed.push_back(link);
+        const std::string link = DeleteSpecialFolderLink(Release.name, shortcuts.folderId, {*Release.folder, Dest});
+        if (!link.empty()) removal.stayed.push_back(link);
     }
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     for (const std::string& key : {entryKey, releaseKey})
         if (!registry.DeleteKey(key)) {
-            stayed.push_back("HKEY_LOCAL_MACHINE\\" + key);
+            removal.stayed.push_back("HKEY_LOCAL_MACHINE\\" + key);
             break;
         }
-    return stayed;
+    return removal;
 }

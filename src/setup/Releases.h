@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Storage.h"
+
 // A release's version: numbers separated by dots, compared part by part as
 // numbers, a part left out counting as 0 (2.0 = 2.0.0 < 2.1 < 2.9 < 2.10).
 struct TVersion {
@@ -23,6 +25,11 @@ std::optional<TVersion> ParseVersion(const std::string& text);
 // Below 0, 0 or above 0 as a is earlier than, the same as or later than b.
 int CompareVersions(const TVersion& a, const TVersion& b);
 
+// The value of a release's key that names the uppermost folder its install
+// created on the way to its folder (beside InstallDir), so that the folders
+// go with the installation once empty.
+extern const char* const CreatedFolderValue;
+
 // A release of the product whose record was found.
 struct TRelease {
     // Its product name: its key's, its entry's and its shortcuts' name.
@@ -35,6 +42,9 @@ struct TRelease {
     // Whether it is installed there: the path short enough for every file that
     // an install writes there, the folder holding the main program now.
     bool installed;
+    // The uppermost folder that its install made on the way to its folder, as
+    // recorded; empty when it made none (or its install did not record it).
+    std::string createdFolder;
 };
 
 struct TInstalledReleases {
@@ -49,6 +59,8 @@ struct TInstalledReleases {
     // release's, else the latest earlier release's that works; none on a
     // first install.
     const TRelease* Proposed() const;
+    // This release's record and the earlier ones: those an install replaces.
+    std::vector<const TRelease*> Replaced() const;
 };
 
 // The releases recorded beneath the maker's key, in the registry view that the
@@ -57,16 +69,21 @@ struct TInstalledReleases {
 // another name; a record that cannot be read names no folder.
 TInstalledReleases FindInstalledReleases();
 
-// Removes the product's files from Folder once the product is installed in
-// Dest, as a move removes them (RemoveInstalledFiles), unless Folder is Dest
-// on the disk or is gone. Returns what stayed; Folder itself when it cannot
-// be told apart from Dest, and then nothing is removed.
-std::vector<std::string> VacateFolder(const std::string& Folder, const std::string& Dest);
+// Whether the product's files in Folder go once the product is installed in
+// Dest: Folder is there, and is another folder than Dest on the disk.
+bool IsVacated(const std::string& Folder, const std::string& Dest);
+
+// Removes the product's files from the release's folder once the product is
+// installed in Dest, as a move removes them (RemoveInstalledFiles, with the
+// folders its install made), unless the folder is Dest on the disk or is gone.
+// A folder that cannot be told apart from Dest is named as staying, and
+// nothing is removed.
+TRemoval VacateFolder(const TRelease& Release, const std::string& Dest);
 
 // Removes an earlier release once this one is installed in Dest: its files
 // (VacateFolder), its shortcuts, then its entry and, once the entry is gone,
 // its key, so that a release that stays can be found again. A release whose
 // record names no folder that can be found keeps everything: its entry still
-// leads to its own uninstaller. Returns what stayed: files, the folder,
-// shortcuts and keys.
-std::vector<std::string> RemoveRelease(const TRelease& Release, const std::string& Dest);
+// leads to its own uninstaller. Returns what stayed (files, the folder,
+// shortcuts, keys) and what goes when Windows restarts.
+TRemoval RemoveRelease(const TRelease& Release, const std::string& Dest);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/CheckedFiles.h"
+#include "platform/ShellLinks.h"
 #include "platform/Platform.h"
 #include "vcl/ComObj.h"
 #include "vcl/SysUtils.h"
@@ -17,8 +18,8 @@ namespace {
 // when it is deleted.
 constexpr DWORD LinkPatience = 500;
 
-// The permissions of the system's program folders, for the destination folder
-// that the install makes: full control for SYSTEM and the Administrators,
+// The permissions of the system's program folders, for every folder that the
+// install makes: full control for SYSTEM and the Administrators,
 // reading and running for the Users, inherited by every file and folder
 // inside, none inherited from the parent (whose permissions, under a drive's
 // root, let every user change what is inside).
@@ -41,18 +42,13 @@ private:
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
 
-void CreateFolder(const std::string& path, SECURITY_ATTRIBUTES* security) {
-    if (!platform::services().CreateDirectoryW(platform::Wide(path).c_str(), security))
-        throw Exception("Invalid directory");
-}
-
 // Creates the folder with the program folders' permissions from the start, so
 // that no other user can reach it in between.
 void CreateProgramFolder(const std::string& path) {
     const TSecurityDescriptor programFolder(ProgramFolderSddl);
-    if (!programFolder.Get()) throw Exception("Invalid directory");
     SECURITY_ATTRIBUTES security = {sizeof security, programFolder.Get(), FALSE};
-    CreateFolder(path, &security);
+    if (!programFolder.Get() || !platform::services().CreateDirectoryW(platform::Wide(path).c_str(), &security))
+        throw Exception("Invalid directory");
 }
 
 // How the user knows the special folders that the shortcuts go into.
@@ -113,19 +109,16 @@ std::string GetExistingDir(const std::string& path) {
     return result;
 }
 
-void CreateDirPath(const std::string& path) {
+std::string CreateDirPath(const std::string& path) {
     auto components = SplitPath(path);
-    std::string current = (*components)[0];
+    std::string current = (*components)[0], uppermost;
     for (int i = 1; i < components->Count(); ++i) {
         current += "\\" + (*components)[i];
         if (DirectoryExists(current)) continue;
-        // The destination itself; the parents made on the way keep what they
-        // inherit.
-        if (i == components->Count() - 1)
-            CreateProgramFolder(current);
-        else
-            CreateFolder(current, nullptr);
+        CreateProgramFolder(current);
+        if (uppermost.empty()) uppermost = current;
     }
+    return uppermost;
 }
 
 bool IsFullPath(const std::string& path) {
@@ -184,25 +177,30 @@ void CreateSpecialFolderLink(const std::string& Target, const std::string& Name,
     CreateLink(Target, SpecialFolderLinkFile(Name, FolderId), Name, Minimized);
 }
 
-bool SpecialFolderLinkExists(const std::string& Name, int FolderId) {
+bool SpecialFolderLinkStartsFrom(const std::string& Name, int FolderId, const std::string& Folder) {
     try {
-        return IsFile(SpecialFolderLinkFile(Name, FolderId));
+        return platform::LinkStartsFrom(platform::Wide(SpecialFolderLinkFile(Name, FolderId)).c_str(),
+                                        platform::Wide(Folder).c_str());
     } catch (const Exception&) {
         return false;
     }
 }
 
-std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId) {
+std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const std::vector<std::string>& Folders) {
     std::string linkFile;
     try {
         linkFile = SpecialFolderLinkFile(Name, FolderId);
     } catch (const Exception&) {
         return std::string();
     }
+    const platform::WideText path = platform::Wide(linkFile);
+    if (std::none_of(Folders.begin(), Folders.end(), [&path](const std::string& folder) {
+            return platform::LinkStartsFrom(path.c_str(), platform::Wide(folder).c_str());
+        }))
+        return std::string();
     // Another program may read a link for a moment (the shell for its icon, a
     // scanner): it is tried again for a while.
     platform::Patience patience(LinkPatience);
-    const platform::WideText path = platform::Wide(linkFile);
     const bool deleted = patience.Retry([&path] {
         if (platform::services().DeleteFileW(path.c_str())) return true;
         const DWORD error = GetLastError();

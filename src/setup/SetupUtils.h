@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vcl/Classes.h"
 
@@ -17,10 +18,11 @@ std::unique_ptr<vcl::TStringList> SplitPath(const std::string& path);
 // component at least, untested).
 std::string GetExistingDir(const std::string& path);
 
-// Creates every missing directory along a path, from its second component on;
-// the last, when made, with the permissions of the system's program folders
-// (none inherited from its parent).
-void CreateDirPath(const std::string& path);
+// Creates every missing directory along a path, from its second component on,
+// each with the permissions of the system's program folders (none inherited
+// from its parent). Returns the uppermost directory it created; empty when it
+// created none.
+std::string CreateDirPath(const std::string& path);
 
 // Whether a path is full: "C:\..." or "\\server\share\...", which neither the
 // current directory nor a drive's current folder completes.
@@ -63,11 +65,13 @@ void CreateSpecialFolderLink(const std::string& Target, const std::string& Name,
                              bool Minimized);
 
 // Whether a link named Name (".lnk" added) stands in the shell's special
-// folder FolderId; false also when the shell cannot find that folder.
-bool SpecialFolderLinkExists(const std::string& Name, int FolderId);
+// folder FolderId and starts a program of Folder (platform::LinkStartsFrom):
+// the product's own, not a user's link of the same name; false also when the
+// shell cannot find that folder.
+bool SpecialFolderLinkStartsFrom(const std::string& Name, int FolderId, const std::string& Folder);
 
 // Deletes the link named Name (".lnk" added) from the shell's special folder
-// FolderId. Returns the link file when it stays there (it could not be
-// deleted); empty when it is gone, was never there, or the shell cannot find
-// that folder.
-std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId);
+// FolderId when it starts a program of one of Folders; any other file of that
+// name, a user's own link among them, stays. Returns the link file when it is
+// the product's and stays there (it could not be deleted); empty otherwise.
+std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const std::vector<std::string>& Folders);

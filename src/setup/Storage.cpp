@@ -8,6 +8,7 @@
 #include "Product.h"
 #include "SetupUtils.h"
 #include "platform/CheckedFiles.h"
+#include "platform/Folders.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/ZLib.h"
@@ -235,9 +236,6 @@ private:
     platform::Patience placing_{PlacingPatience}, cleaning_{CleaningPatience};
 };
 
-// The refusals that say there is nothing to remove.
-bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 // Deletes a file of the folder once it is checked to be that plain file (a
 // second name admitted where the installer makes one: a member and its
 // backup); true also when there was none. A name that is something else (a
@@ -251,14 +249,6 @@ bool DeleteIfPresent(const platform::CheckedFolder& folder, const char* name, co
     });
 }
 
-// Removes a folder when it is empty; true also when it holds something else,
-// or is gone.
-bool RemoveIfEmpty(const std::string& path) {
-    const platform::WideText folder = platform::Wide(path);
-    return platform::services().RemoveDirectoryW(folder.c_str()) || GetLastError() == ERROR_DIR_NOT_EMPTY ||
-           IsAbsent(GetLastError());
-}
-
 }  // namespace
 
 bool FitsInstalledFiles(const std::string& DestDir) {
@@ -268,19 +258,30 @@ bool FitsInstalledFiles(const std::string& DestDir) {
     return true;
 }
 
-std::vector<std::string> RemoveInstalledFiles(const std::string& Folder) {
-    std::vector<std::string> stayed;
+TRemoval RemoveInstalledFiles(const std::string& Folder, const std::string& CreatedFolder) {
+    TRemoval removal;
     platform::Patience removing(RemovingPatience);
     const platform::CheckedFolder folder(platform::Wide(Folder));
     for (const char* const* names : {SetupFiles, StagingFiles, BackupFiles})
         for (int i = 0; i < 3; ++i) {
             const char* const secondName =
                 names == SetupFiles ? BackupFiles[i] : names == BackupFiles ? SetupFiles[i] : nullptr;
-            if (!DeleteIfPresent(folder, names[i], secondName, removing))
-                stayed.push_back(Folder + "\\" + names[i]);
+            if (DeleteIfPresent(folder, names[i], secondName, removing)) continue;
+            const bool scheduled = platform::DeleteCheckedFileAtRestart(
+                folder, platform::Wide(names[i]).c_str(), secondName ? platform::Wide(secondName).c_str() : nullptr);
+            (scheduled ? removal.atRestart : removal.stayed).push_back(Folder + "\\" + names[i]);
         }
-    if (stayed.empty() && !RemoveIfEmpty(Folder)) stayed.push_back(Folder);
-    return stayed;
+    if (!removal.stayed.empty()) return removal;
+    const std::vector<platform::WideText> folders =
+        platform::FoldersToRemove(platform::Wide(Folder).c_str(), platform::Wide(CreatedFolder).c_str());
+    if (!removal.atRestart.empty()) {
+        for (const platform::WideText& made : folders)
+            platform::services().MoveFileExW(made.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    } else if (!platform::RemoveFolders(folders) && GetLastError() != ERROR_DIR_NOT_EMPTY) {
+        // Refused while empty.
+        removal.stayed.push_back(Folder);
+    }
+    return removal;
 }
 
 std::uint64_t ExtractSetupFiles(const std::string& DestDir) {

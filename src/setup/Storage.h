@@ -53,11 +53,20 @@ public:
 // file" naming the member. Returns the members' sizes added up, in bytes.
 std::uint64_t ExtractSetupFiles(const std::string& DestDir);
 
+// What a removal of an installation left: paths that stay (files, the folder
+// when it stays empty), and files still in use that go when Windows restarts.
+struct TRemoval {
+    std::vector<std::string> stayed;
+    std::vector<std::string> atRestart;
+};
+
 // Removes the product's installation from Folder (no trailing separator),
 // left behind when the product was installed into another folder: its
-// members, their staging and backup files, and then the folder when nothing
-// else is left in it. No other file is touched: a folder that holds anything
-// else stays, with it. A file in use is tried again for a moment. Returns the
-// paths that could not be removed: files that stay, and the folder when it
-// stays empty.
-std::vector<std::string> RemoveInstalledFiles(const std::string& Folder);
+// members, their staging and backup files, then the folder when nothing else
+// is left in it, and the folders that its install made on the way to it, out
+// to CreatedFolder (the uppermost; none when empty), each once it is empty. No
+// other file is touched: a folder that holds anything else stays, with it. A
+// file in use is tried again for a moment, then, once checked to be that
+// plain file, scheduled for deletion when Windows restarts, with the folders
+// after it.
+TRemoval RemoveInstalledFiles(const std::string& Folder, const std::string& CreatedFolder);

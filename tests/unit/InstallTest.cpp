@@ -18,6 +18,7 @@
 #include "platform/RunningPrograms.h"
 #include "setup/Main.h"
 #include "setup/Releases.h"
+#include "setup/SetupUtils.h"
 #include "setup/Storage.h"
 #include "vcl/Application.h"
 #include "vcl/SysUtils.h"
@@ -107,6 +108,8 @@ protected:
     }
 
     MessageBoxRecorder boxes_;
+    // Deletions at the next restart recorded, not scheduled.
+    RestartDeletionRecorder restarts_;
     // No shell runs the desktop, unless a test gives one: the product starts
     // as a process of the installer's, which the tests record.
     FakeDesktopShell noDesktopShell_{ShellStep::Create};
@@ -457,10 +460,10 @@ private:
 }  // namespace
 
 // Installing into another folder than the installed one moves the product:
-// the first copy goes, its folder too when nothing else is left in it, and
-// what cannot go is named in the report; the new installation stands.
+// the first copy goes, its folder too when nothing else is left in it; a file
+// still in use goes when Windows restarts, with the folder, and the report
+// says so; the new installation stands.
 TEST_F(InstallTest, MovingTheProductRemovesTheFirstCopyAndNoOtherFile) {
-    const std::string earlierStays = "\n\nThe earlier installation in ";
     const struct {
         const char* name;
         std::vector<std::string> planted;
@@ -510,8 +513,14 @@ TEST_F(InstallTest, MovingTheProductRemovesTheFirstCopyAndNoOtherFile) {
         }
         ASSERT_EQ(boxes_.Calls().size(), 1u);
         std::string report = PRODUCT_NAME " has been installed.";
-        if (c.held) report += earlierStays + first + " could not be removed whole. These stayed:\n" + first + "\\" + c.held;
+        if (c.held)
+            report += "\n\nThese files of the earlier installation in " + first +
+                      " are still in use and will be removed when Windows restarts:\n" + first + "\\" + c.held;
         EXPECT_EQ(boxes_.Calls()[0].text, report);
+        const std::vector<std::string> scheduled =
+            c.held ? std::vector<std::string>{first + "\\" + c.held, first} : std::vector<std::string>{};
+        EXPECT_EQ(restarts_.Scheduled(), scheduled);
+        restarts_.Clear();
         EXPECT_EQ(boxes_.Calls()[0].flags, static_cast<UINT>(MB_OK));
         boxes_.Clear();
         OpenNewWindow();
@@ -627,27 +636,33 @@ const char* const ManyQuestion =
 }  // namespace
 
 // A reinstall over an installation whose members other programs hold: the
-// programs found are named in a question; on Yes they are asked to close
-// (every window, the hidden ones too), waited for, and the install goes on,
-// the product's main program started again once when it was closed. On No,
-// after a wait in vain, or when nothing that holds the member can be found,
-// "Cannot create file", the installation as it was and the window open; a
-// product closed for an install that fails after all runs again.
+// programs found are named in a question, each by its main window's title; on
+// Yes they are asked to close (every main window, the hidden ones too, not one
+// disabled by a box of the program's own), each allowed the foreground first,
+// and waited for, and the install goes on, the product's main program started
+// again once from the new installation when it was closed. On No, after a
+// wait in vain, or when nothing that holds the member can be found, "Cannot
+// create file" names each file that the programs still hold, with them; the
+// installation stays as it was and the window open, and a product closed for
+// the install runs again from where it ran.
 TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
     const std::string dest = temp_ / "dest";
     const std::string mainExe = dest + "\\" MAIN_EXE_NAME, hook = dest + "\\" HOOK_DLL_NAME;
     const std::string system = "C:\\windows\\system32\\kernel32.dll";
-    const DWORD product = 100, host = 200, bystander = 300;
+    const DWORD product = 100, host = 200, bystander = 300, notes = 400;
     // Its path in other letters' case: the file system's comparison.
-    const FakeProgram running{product, Upper(mainExe), {system}, PRODUCT_NAME, true, {mainExe}};
-    const FakeProgram hookHost{host, "C:\\Tools\\HookHost.exe", {system, hook}, "Hook Host", true, {hook}};
+    const FakeProgram running{product, Upper(mainExe), {system}, PRODUCT_NAME, true, {mainExe}, ""};
+    const FakeProgram hookHost{host, "C:\\Tools\\HookHost.exe", {system, hook}, "Hook Host", true, {hook}, ""};
     FakeProgram hiddenHookHost = hookHost, stubbornHookHost = hookHost;
     hiddenHookHost.title.clear();
     stubbornHookHost.closes = false;
+    // A program with its own question open: its main window disabled.
+    const FakeProgram asking{notes, "C:\\Tools\\Notes.exe", {hook}, "Notes", true, {hook}, "Save changes?"};
     // Another program, which holds nothing of the product's.
-    const FakeProgram other{bystander, "C:\\Tools\\Other.exe", {system}, "Other", true, {}};
+    const FakeProgram other{bystander, "C:\\Tools\\Other.exe", {system}, "Other", true, {}, ""};
     FakeProgram scanner = other;
     scanner.holds = {hook};
+    const std::string newProduct = "\"" + mainExe + "\" show=5", productAsItRan = "\"" + Upper(mainExe) + "\" show=5";
     const struct {
         const char* what;
         std::vector<FakeProgram> programs;
@@ -656,30 +671,41 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
         std::string question;  // empty when none is asked
         std::string failure;   // empty for an install
         std::vector<DWORD> asked;
-        bool launched;
+        std::string started;   // the product started, as a command line and show state; empty for none
         bool readOnlyMain;
         bool hookHeldForGood;  // by another handle, which no program closing lets go
     } cases[] = {
         {"the product's main program, started again though not ticked", {running, other}, false, IDYES,
-         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false, false},
+         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, newProduct, false, false},
         {"the product's main program, the launch ticked: started once", {running, other}, true, IDYES,
-         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, true, false, false},
+         Format(OneQuestion, PRODUCT_NAME), "", {product, product}, newProduct, false, false},
         {"another program with the hook library loaded, a hidden window alone", {other, hiddenHookHost}, false, IDYES,
-         Format(OneQuestion, "HookHost.exe"), "", {host}, false, false, false},
+         Format(OneQuestion, "HookHost.exe"), "", {host}, "", false, false},
         {"two programs", {running, hookHost, other}, false, IDYES,
-         Format(ManyQuestion, PRODUCT_NAME "\nHook Host"), "", {product, product, host, host}, true, false, false},
+         Format(ManyQuestion, PRODUCT_NAME "\nHook Host"), "", {product, product, host, host}, newProduct, false,
+         false},
         {"a program that ignores the request", {other, stubbornHookHost}, false, IDYES,
          Format(OneQuestion, "Hook Host"), "Cannot create file " + hook + ". It is in use by Hook Host.", {host, host},
-         false, false, false},
-        {"the user's No", {running, hookHost, other}, true, IDNO, Format(ManyQuestion, PRODUCT_NAME "\nHook Host"),
-         "Cannot create file " + mainExe + ". It is in use by " PRODUCT_NAME ", Hook Host.", {}, false, false, false},
-        {"held by nothing that can be found", {scanner}, true, IDYES, "", "Cannot create file " + hook + ".", {}, false,
+         "", false, false},
+        {"the product closed, a program that keeps the hook library: the product started again as it ran",
+         {running, stubbornHookHost}, true, IDYES, Format(ManyQuestion, PRODUCT_NAME "\nHook Host"),
+         "Cannot create file " + hook + ". It is in use by Hook Host.", {product, product, host, host},
+         productAsItRan, false, false},
+        {"a program asking its own question: named by its main window, not asked again", {asking}, true, IDYES,
+         Format(OneQuestion, "Notes"), "Cannot create file " + hook + ". It is in use by Notes.", {}, "", false,
+         false},
+        {"the user's No: each file with the programs that hold it", {running, hookHost, other}, true, IDNO,
+         Format(ManyQuestion, PRODUCT_NAME "\nHook Host"),
+         "Cannot create file " + mainExe + ". It is in use by " PRODUCT_NAME ".\nCannot create file " + hook +
+             ". It is in use by Hook Host.",
+         {}, "", false, false},
+        {"held by nothing that can be found", {scanner}, true, IDYES, "", "Cannot create file " + hook + ".", {}, "",
          false, false},
-        {"a read-only member, the product running", {running, other}, true, IDYES, "", "Cannot create file " + mainExe + ".",
-         {}, false, true, false},
-        {"the product closed, its library still held by another handle: started again as it was", {running, other},
-         false, IDYES, Format(OneQuestion, PRODUCT_NAME), "Cannot create file " + hook + ".", {product, product}, true,
-         false, true},
+        {"a read-only member, the product running", {running, other}, true, IDYES, "",
+         "Cannot create file " + mainExe + ".", {}, "", true, false},
+        {"the product closed, its library still held by another handle: started again as it ran", {running, other},
+         false, IDYES, Format(OneQuestion, PRODUCT_NAME), "Cannot create file " + hook + ".", {product, product},
+         productAsItRan, false, true},
     };
     std::string payload;
     for (int i = 0; i < 3; ++i) payload += Record(NewMember(i));
@@ -698,6 +724,10 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
             PressInstall(dest);
             EXPECT_EQ(processes.AskedToClose(), c.asked);
             if (c.answer == IDYES && !c.question.empty()) {
+                std::vector<DWORD> programs;
+                for (const FakeProgram& program : c.programs)
+                    if (program.processId != bystander) programs.push_back(program.processId);
+                EXPECT_EQ(processes.AllowedForeground(), programs) << "each may bring its own question to the front";
                 // One time for all: each wait has what the ones before left.
                 const std::vector<DWORD>& waits = processes.Waits();
                 ASSERT_FALSE(waits.empty());
@@ -729,9 +759,8 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
             EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), "<missing>");
             EXPECT_TRUE(WindowOpen()) << "the window stays for another try";
         }
-        const std::vector<std::string> started{"\"" + mainExe + "\" show=5"};
-        EXPECT_EQ(launches_.Starts(), c.launched || (c.failure.empty() && c.launchTicked) ? started
-                                                                                         : std::vector<std::string>{});
+        const std::string started = c.failure.empty() && c.launchTicked ? newProduct : c.started;
+        EXPECT_EQ(launches_.Starts(), started.empty() ? std::vector<std::string>{} : std::vector<std::string>{started});
         boxes_.Clear();
         launches_.Clear();
         ClearProduct();
@@ -810,12 +839,12 @@ TEST_F(InstallTest, NamesWhatStaysOfAnEarlierRelease) {
     const struct {
         const char* name;
         std::function<void()> arrange;
-        const char* held;  // a file of the release's held open
+        const char* held;  // a file of the release's held open: it goes when Windows restarts
         bool entryRefused;
         std::vector<std::string> stayed;
         bool found;  // the release is found again afterwards
     } cases[] = {
-        {"a file held", [] {}, HOOK_DLL_NAME, false, {earlier + "\\" HOOK_DLL_NAME}, false},
+        {"a file held", [] {}, HOOK_DLL_NAME, false, {}, false},
         {"its folder gone", [&] { RemoveTree(earlier); }, nullptr, false, {}, false},
         {"its main program gone", [&] { DeleteFileW(platform::Wide(earlier + "\\" MAIN_EXE_NAME).c_str()); },
          nullptr, false, {}, false},
@@ -842,6 +871,13 @@ TEST_F(InstallTest, NamesWhatStaysOfAnEarlierRelease) {
         std::string report = PRODUCT_NAME " has been installed.";
         if (!c.stayed.empty()) report += "\n\n" + ReleaseName(EarlierVersion) + " could not be removed whole. These stayed:";
         for (const std::string& path : c.stayed) report += "\n" + path;
+        if (c.held)
+            report += "\n\nThese files of " + ReleaseName(EarlierVersion) +
+                      " are still in use and will be removed when Windows restarts:\n" + earlier + "\\" + c.held;
+        const std::vector<std::string> scheduled =
+            c.held ? std::vector<std::string>{earlier + "\\" + c.held, earlier} : std::vector<std::string>{};
+        EXPECT_EQ(restarts_.Scheduled(), scheduled);
+        restarts_.Clear();
         ASSERT_EQ(boxes_.Calls().size(), 1u);
         EXPECT_EQ(boxes_.Calls()[0].text, report);
         const TInstalledReleases found = FindInstalledReleases();
@@ -882,5 +918,121 @@ TEST_F(InstallTest, AnEarlierReleaseInTheFolderSpeltOtherwiseLeavesTheNewFiles) 
         EXPECT_FALSE(ReleaseLeftAnything(EarlierVersion));
         ASSERT_EQ(boxes_.Calls().size(), 1u);
         EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
+    }
+}
+
+// While the programs are waited for, the setup window keeps painting (a box
+// closed over it, another program's window moved away), and what the user
+// presses meanwhile is dropped: Enter then starts no second install.
+TEST_F(InstallTest, PaintsAndDropsInputWhileItWaits) {
+    const std::string dest = temp_ / "dest", hook = dest + "\\" HOOK_DLL_NAME;
+    PressInstall(dest);
+    OpenNewWindow();
+    boxes_.Clear();
+    FakeProcesses processes({{200, "C:\\Tools\\HookHost.exe", {hook}, "Hook Host", false, {hook}, ""}});
+    bool paintedMeanwhile = false;
+    processes.OnEachWait([&](int wait) {
+        if (wait == 0) {
+            InvalidateRect(wnd_->Handle(), nullptr, TRUE);
+            PostMessageW(wnd_->btInstall->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(wnd_->btInstall->Handle(), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+        } else {
+            paintedMeanwhile = !GetUpdateRect(wnd_->Handle(), nullptr, FALSE);
+        }
+    });
+    PressInstall(dest);
+    EXPECT_TRUE(paintedMeanwhile);
+    std::vector<std::string> texts;
+    for (const MessageBoxCall& box : boxes_.Calls()) texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{Format(OneQuestion, "Hook Host"),
+                                               "Cannot create file " + hook + ". It is in use by Hook Host."}));
+}
+
+// A move while the product runs from the first copy: the programs that hold
+// its files are found with the destination's, before anything is written, and
+// named in one question. On Yes they close, the product moves and starts from
+// its new folder, once; on No nothing is installed or removed, and the message
+// names the file that the product holds.
+TEST_F(InstallTest, AMoveClosesTheProgramsOfTheFirstCopyToo) {
+    const std::string first = temp_ / "first", second = temp_ / "second";
+    const std::string firstMain = first + "\\" MAIN_EXE_NAME, secondMain = second + "\\" MAIN_EXE_NAME;
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        PressInstall(first);
+        OpenNewWindow();
+        boxes_.Clear();
+        launches_.Clear();
+        boxes_.AnswerQuestionsWith(answer);
+        {
+            FakeProcesses processes({{100, firstMain, {}, PRODUCT_NAME, true, {firstMain}, ""}});
+            PressInstall(second);
+            const std::vector<DWORD> asked = answer == IDYES ? std::vector<DWORD>{100, 100} : std::vector<DWORD>{};
+            EXPECT_EQ(processes.AskedToClose(), asked);
+        }
+        const std::string outcome = answer == IDYES ? PRODUCT_NAME " has been installed."
+                                                    : "Cannot remove file " + firstMain + ". It is in use by " PRODUCT_NAME ".";
+        std::vector<std::string> texts;
+        for (const MessageBoxCall& box : boxes_.Calls()) texts.push_back(box.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{Format(OneQuestion, PRODUCT_NAME), outcome}));
+        EXPECT_EQ(FileExists(secondMain), answer == IDYES);
+        EXPECT_EQ(FileExists(firstMain), answer == IDNO);
+        EXPECT_EQ(RegistryValue(ProductKey, "InstallDir"), answer == IDYES ? second : first);
+        const std::vector<std::string> started =
+            answer == IDYES ? std::vector<std::string>{"\"" + secondMain + "\" show=5"} : std::vector<std::string>{};
+        EXPECT_EQ(launches_.Starts(), started);
+        ClearProduct();
+        RemoveTree(first);
+        RemoveTree(second);
+    }
+}
+
+// A box left unticked takes away the product's shortcut only: a user's own
+// link of the same name to another program stays.
+TEST_F(InstallTest, AnUntickedBoxLeavesAUsersOwnLinkOfTheName) {
+    const std::string other = temp_ / "Tools\\Notes.exe";
+    CreateSpecialFolderLink(other, PRODUCT_NAME, CSIDL_DESKTOP, false);
+    PressInstall(temp_ / "dest");
+    EXPECT_EQ(LinkTarget(LinkIn(CSIDL_DESKTOP)), other);
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
+}
+
+// The install records the uppermost folder it made on the way to the
+// destination (none for a folder that was there), and a reinstall keeps it; a
+// move removes the first copy's folder and the folders made for it, each once
+// empty, never one that holds anything else.
+TEST_F(InstallTest, AMoveRemovesTheFoldersThatTheFirstInstallMade) {
+    const struct {
+        const char* name;
+        std::string first;     // below temp_
+        std::string created;   // recorded, below temp_; empty for none
+        std::string usersFile; // below temp_; empty for none
+        std::vector<std::string> staying;  // folders, below temp_
+    } cases[] = {
+        {"folders made on the way", "Made\\Deeper\\Orvantis", "Made", "", {"Existing"}},
+        {"a user's file in a folder made on the way", "Made\\Deeper\\Orvantis", "Made", "Made\\Deeper\\notes.txt",
+         {"Made", "Made\\Deeper", "Existing"}},
+        {"a folder that was there", "Existing\\Orvantis", "Existing\\Orvantis", "", {"Existing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        MakeDirectory(temp / "Existing");
+        PressInstall(temp / c.first);
+        OpenNewWindow();
+        PressInstall(temp / c.first);
+        EXPECT_EQ(RegistryValue(ProductKey, "CreatedFolder"), c.created.empty() ? "<missing>" : temp / c.created)
+            << "kept by a reinstall";
+        if (!c.usersFile.empty()) WriteBytes(temp / c.usersFile, "the user's");
+        OpenNewWindow();
+        PressInstall(temp / "Moved");
+        EXPECT_FALSE(DirExists(temp / c.first));
+        for (const std::string& folder : {std::string("Made"), std::string("Made\\Deeper"), std::string("Existing")})
+            EXPECT_EQ(DirExists(temp / folder),
+                      std::count(c.staying.begin(), c.staying.end(), folder) > 0)
+                << folder;
+        EXPECT_EQ(RegistryValue(ProductKey, "CreatedFolder"), temp / "Moved");
+        ClearProduct();
+        OpenNewWindow();
     }
 }

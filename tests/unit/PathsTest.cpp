@@ -136,10 +136,11 @@ TEST(CreateDirPath, CreatesEveryMissingDirectoryInOrder) {
     EXPECT_TRUE(DirExists(temp / "P\\Q\\R"));
 }
 
-// The destination folder, when made, admits no other user: the program
-// folders' permissions, protected from the parent's. Its parents made on the
-// way, and a folder that exists (a user's own), keep theirs.
-TEST(CreateDirPath, GivesTheProgramFoldersPermissionsToTheDestinationItMakesAlone) {
+// Every folder made admits no other user: the program folders' permissions,
+// protected from the parent's, for the destination and the parents made on
+// the way alike; a folder that exists (a user's own) keeps its. The uppermost
+// folder made is what it returns: the one to go with the installation.
+TEST(CreateDirPath, GivesTheProgramFoldersPermissionsToEveryFolderItMakes) {
     using Made = std::vector<std::pair<std::string, std::string>>;
     TempDir temp;
     ASSERT_TRUE(MakeDirectory(temp / "Existing"));
@@ -148,17 +149,20 @@ TEST(CreateDirPath, GivesTheProgramFoldersPermissionsToTheDestinationItMakesAlon
     const struct {
         std::string path;
         Made made;
+        std::string uppermost;
     } cases[] = {
-        {temp / "Existing\\Parent\\App", {{temp / "Existing\\Parent", ""}, {temp / "Existing\\Parent\\App", program}}},
-        {temp / "Existing\\Parent\\App\\", {}},
-        {temp / "Existing", {}},
-        {temp / "Existing\\Other\\", {{temp / "Existing\\Other", program}}},
+        {temp / "Existing\\Parent\\App",
+         {{temp / "Existing\\Parent", program}, {temp / "Existing\\Parent\\App", program}},
+         temp / "Existing\\Parent"},
+        {temp / "Existing\\Parent\\App\\", {}, ""},
+        {temp / "Existing", {}, ""},
+        {temp / "Existing\\Other\\", {{temp / "Existing\\Other", program}}, temp / "Existing\\Other"},
     };
     platform::ScopedOverride<decltype(&::CreateDirectoryW)> record(&platform::Services::CreateDirectoryW,
                                                                    RecordingCreateDirectory);
     for (const auto& c : cases) {
         madeFolders.clear();
-        CreateDirPath(c.path);
+        EXPECT_EQ(CreateDirPath(c.path), c.uppermost) << c.path;
         EXPECT_EQ(madeFolders, c.made) << c.path;
         EXPECT_TRUE(DirExists(c.path)) << c.path;
     }

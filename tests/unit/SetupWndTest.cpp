@@ -243,8 +243,10 @@ void PutMainProgram(const std::string& dest) {
     WriteBytes(dest + "\\" MAIN_EXE_NAME, "MZ");
 }
 
-void PutLinks(const std::vector<int>& folderIds) {
-    for (int folderId : folderIds) WriteBytes(LinkIn(folderId), "a shortcut");
+// The product's shortcuts in the folders given, each starting the main program
+// in dest.
+void PutLinks(const std::string& dest, const std::vector<int>& folderIds) {
+    for (int folderId : folderIds) CreateSpecialFolderLink(dest + "\\" MAIN_EXE_NAME, PRODUCT_NAME, folderId, false);
 }
 
 using SecondRunTest = FirstRunTest;
@@ -274,11 +276,27 @@ TEST_F(SecondRunTest, ProposesTheInstalledFolderAsRecordedWithTheShortcutsItHas)
         RemoveProduct();
         PutMainProgram(c.dest);
         RecordInstallDir(c.dest);
-        PutLinks(c.links);
+        PutLinks(c.dest, c.links);
         TSetupWnd wnd(*Application);
         EXPECT_EQ(wnd.lbDest->Caption(), c.dest);
         EXPECT_EQ(TicksOf(wnd), c.ticks) << c.dest << " with " << c.links.size() << " shortcuts";
     }
+}
+
+// A shortcut of the product's name counts when it starts the installation: a
+// user's own link of that name to another program, or a file of that name
+// that is no link, leaves its box unticked.
+TEST_F(SecondRunTest, TicksOnlyTheShortcutsThatStartTheInstallation) {
+    TempDir temp;
+    const std::string installed = temp / "installed";
+    PutMainProgram(installed);
+    RecordInstallDir(installed);
+    PutLinks(installed, {CSIDL_STARTUP});
+    CreateSpecialFolderLink(temp / "Tools\\Other.exe", PRODUCT_NAME, CSIDL_DESKTOP, false);
+    WriteBytes(LinkIn(CSIDL_STARTMENU), "no link");
+    TSetupWnd wnd(*Application);
+    EXPECT_EQ(wnd.lbDest->Caption(), installed);
+    EXPECT_EQ(TicksOf(wnd), (Ticks{true, false, false, true}));
 }
 
 // Whatever is recorded, only a full path whose folder holds the main program
@@ -315,7 +333,7 @@ TEST_F(SecondRunTest, ProposesProgramFilesWhenTheRecordNamesNoWorkingInstallatio
     for (const auto& c : cases) {
         RemoveProduct();
         c.record();
-        PutLinks({CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
+        PutLinks(installed, {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
         TSetupWnd wnd(*Application);
         EXPECT_EQ(wnd.lbDest->Caption(), FirstProposal) << c.name;
         EXPECT_EQ(TicksOf(wnd), FirstTicks) << c.name;
@@ -326,7 +344,7 @@ TEST_F(SecondRunTest, OpensWithTheFirstProposalWhenTheRegistryCannotBeRead) {
     TempDir temp;
     PutMainProgram(temp / "installed");
     RecordInstallDir(temp / "installed");
-    PutLinks({CSIDL_DESKTOP});
+    PutLinks(temp / "installed", {CSIDL_DESKTOP});
     for (bool openRefused : {true, false}) {
         platform::ScopedOverride<decltype(&::RegOpenKeyExW)> open(
             &platform::Services::RegOpenKeyExW, openRefused ? RefuseOpen : platform::services().RegOpenKeyExW);
@@ -356,7 +374,7 @@ TEST_F(SecondRunTest, LeavesTheBoxOfAFolderNotFoundUnticked) {
     TempDir temp;
     PutMainProgram(temp / "installed");
     RecordInstallDir(temp / "installed");
-    PutLinks({CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
+    PutLinks(temp / "installed", {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP});
     platform::ScopedOverride<decltype(&::SHGetSpecialFolderLocation)> noStartMenu(
         &platform::Services::SHGetSpecialFolderLocation, NoStartMenu);
     TSetupWnd wnd(*Application);
@@ -375,7 +393,7 @@ std::string InstalledRelease(const TempDir& temp, const std::string& version, co
     const std::string dir = temp / ("Apps\\" + ReleaseName(version));
     PutMainProgram(dir);
     RecordRelease(version, dir);
-    for (int folderId : links) WriteBytes(ReleaseLink(version, folderId), "a shortcut");
+    for (int folderId : links) CreateSpecialFolderLink(dir + "\\" MAIN_EXE_NAME, ReleaseName(version), folderId, false);
     return dir;
 }
 

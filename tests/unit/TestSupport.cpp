@@ -284,6 +284,42 @@ void ProcessStartRecorder::Clear() { RecordedStarts().clear(); }
 
 void ProcessStartRecorder::FailStarts() { startsFail = true; }
 
+namespace {
+
+std::vector<std::string>& ScheduledDeletions() {
+    static std::vector<std::string> scheduled;
+    return scheduled;
+}
+
+bool schedulingRefused = false;
+
+BOOL WINAPI ScheduleMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (!(flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return MoveFileExW(from, to, flags);
+    if (schedulingRefused) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ScheduledDeletions().push_back(platform::Utf8(from));
+    return TRUE;
+}
+
+}  // namespace
+
+RestartDeletionRecorder::RestartDeletionRecorder() : override_(&platform::Services::MoveFileExW, ScheduleMove) {
+    Clear();
+}
+
+RestartDeletionRecorder::~RestartDeletionRecorder() { Clear(); }
+
+const std::vector<std::string>& RestartDeletionRecorder::Scheduled() const { return ScheduledDeletions(); }
+
+void RestartDeletionRecorder::Clear() {
+    ScheduledDeletions().clear();
+    schedulingRefused = false;
+}
+
+void RestartDeletionRecorder::RefuseScheduling() { schedulingRefused = true; }
+
 void PostKeyToFocus(WPARAM key) {
     HWND focus = GetFocus();
     PostMessageW(focus, WM_KEYDOWN, key, 1);

@@ -128,6 +128,23 @@ private:
     platform::ScopedOverride<decltype(&::CreateProcessW)> override_;
 };
 
+// Records every deletion scheduled for the next restart instead of scheduling
+// it, for its lifetime (every other move is made), with the path scheduled; a
+// test may have the system refuse them.
+class RestartDeletionRecorder {
+public:
+    RestartDeletionRecorder();
+    ~RestartDeletionRecorder();
+    RestartDeletionRecorder(const RestartDeletionRecorder&) = delete;
+    RestartDeletionRecorder& operator=(const RestartDeletionRecorder&) = delete;
+    const std::vector<std::string>& Scheduled() const;
+    void Clear();
+    void RefuseScheduling();
+
+private:
+    platform::ScopedOverride<decltype(&::MoveFileExW)> override_;
+};
+
 // Posts a key press (down and up) to the focused window, for a message loop
 // that runs later, such as a modal form's.
 void PostKeyToFocus(WPARAM key);

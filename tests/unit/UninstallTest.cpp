@@ -4,6 +4,7 @@
 // and for what the system refuses on demand only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,26 +27,11 @@ const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
 std::string LinkIn(int folderId) { return ShellFolder(folderId) + "\\" PRODUCT_NAME ".lnk"; }
 
-// Files scheduled for deletion at the next restart, recorded rather than
-// scheduled; every other move is made.
-std::vector<std::string> scheduled;
-bool schedulingRefused = false;
-BOOL WINAPI ScheduleMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    if (!(flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return MoveFileExW(from, to, flags);
-    if (schedulingRefused) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    scheduled.push_back(platform::Utf8(from));
-    return TRUE;
-}
-
 class UninstallTest : public testing::Test {
 protected:
     void SetUp() override {
         ClearProduct();
-        scheduled.clear();
-        schedulingRefused = false;
+        restarts_.Clear();
     }
     void TearDown() override { ClearProduct(); }
 
@@ -122,7 +108,6 @@ protected:
 
     // Runs the uninstaller of folder; its last step is recorded, not started.
     int Uninstall(const std::string& folder, bool quiet = false) {
-        platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
         ProcessStartRecorder starts;
         const int code = uninstall::Uninstall(platform::Wide(folder + "\\" UNINSTALLER_NAME).c_str(), quiet);
         finisherStarted_ = !starts.Starts().empty() &&
@@ -134,6 +119,8 @@ protected:
     std::string LastMessage() const { return boxes_.Calls().empty() ? "" : boxes_.Calls().back().text; }
 
     MessageBoxRecorder boxes_;
+    // Deletions at the next restart recorded, not scheduled.
+    RestartDeletionRecorder restarts_;
     bool finisherStarted_ = false;
 };
 
@@ -259,7 +246,7 @@ TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
         TempDir scratch;
         const std::string here = scratch / "Orvantis";
         Install(here);
-        schedulingRefused = !canSchedule;
+        if (!canSchedule) restarts_.RefuseScheduling();
         {
             HANDLE held = CreateFileW(platform::Wide(here + "\\" HOOK_DLL_NAME).c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
@@ -269,7 +256,7 @@ TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
         }
         EXPECT_FALSE(FileExists(here + "\\" MAIN_EXE_NAME));
         if (canSchedule) {
-            EXPECT_EQ(scheduled, std::vector<std::string>{here + "\\" HOOK_DLL_NAME});
+            EXPECT_EQ(restarts_.Scheduled(), std::vector<std::string>{here + "\\" HOOK_DLL_NAME});
             EXPECT_NE(LastMessage().find("will be removed when Windows restarts:\n\n" + here + "\\" HOOK_DLL_NAME),
                       std::string::npos)
                 << LastMessage();
@@ -282,7 +269,7 @@ TEST_F(UninstallTest, AFileStillHeldGoesAtRestartOrKeepsTheEntry) {
             EXPECT_FALSE(finisherStarted_);
         }
         ClearProduct();
-        scheduled.clear();
+        restarts_.Clear();
     }
 }
 
@@ -301,7 +288,7 @@ TEST_F(UninstallTest, LeavesANamePlantedOnAnotherFile) {
     EXPECT_EQ(Uninstall(here), uninstall::Incomplete);
     EXPECT_EQ(ReadBytes(outside), "a file outside the folder");
     EXPECT_EQ(ReadBytes(planted), "a file outside the folder");
-    EXPECT_TRUE(scheduled.empty());
+    EXPECT_TRUE(restarts_.Scheduled().empty());
     EXPECT_NE(LastMessage().find("could not be removed:\n\n" + planted), std::string::npos) << LastMessage();
     EXPECT_TRUE(Recorded() && Listed() && ShortcutsTo(here));
 }
@@ -333,11 +320,10 @@ TEST_F(UninstallTest, WithoutItsLastStepItsOwnFileGoesAtRestart) {
     const std::string here = scratch / "Orvantis";
     PlaceProduct(here);
     Record(here);
-    platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
     ProcessStartRecorder starts;
     starts.FailStarts();
     EXPECT_EQ(uninstall::Uninstall(platform::Wide(here + "\\" UNINSTALLER_NAME).c_str(), true), uninstall::Removed);
-    EXPECT_EQ(scheduled, (std::vector<std::string>{here + "\\" UNINSTALLER_NAME, here}));
+    EXPECT_EQ(restarts_.Scheduled(), (std::vector<std::string>{here + "\\" UNINSTALLER_NAME, here}));
     EXPECT_FALSE(Recorded() || Listed());
 }
 
@@ -405,15 +391,59 @@ TEST_F(UninstallTest, ItsLastStepHoldsTheLockUntilItIsDone) {
     Install(here);
     {
         platform::ScopedOverride<decltype(&::CreateProcessW)> start(&platform::Services::CreateProcessW, InheritLock);
-        platform::ScopedOverride<decltype(&::MoveFileExW)> moves(&platform::Services::MoveFileExW, ScheduleMove);
         EXPECT_EQ(uninstall::Uninstall(platform::Wide(here + "\\" UNINSTALLER_NAME).c_str(), true),
                   uninstall::Removed);
     }
     ASSERT_NE(inheritedLock, nullptr) << "the copy is started with an inheritable handle of the lock";
     EXPECT_TRUE(LockHeld()) << "the uninstaller has ended; its copy holds the lock";
     const HANDLE uninstallerEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    EXPECT_EQ(uninstall::Finish(uninstallerEnded, inheritedLock, platform::Wide(here).c_str()), uninstall::Removed);
+    EXPECT_EQ(uninstall::Finish(uninstallerEnded, inheritedLock, platform::Wide(here).c_str(), L""), uninstall::Removed);
     inheritedLock = nullptr;
     EXPECT_FALSE(DirExists(here));
     EXPECT_FALSE(LockHeld()) << "the copy lets the lock go once it is done";
+}
+
+// The folders that the install made on the way to the product's folder, as
+// its record names the uppermost, go with the folder, each once it is empty:
+// never one that holds anything else, never one that does not lead to the
+// folder, and none when the record names another installation.
+TEST_F(UninstallTest, ItsLastStepRemovesTheFoldersTheInstallMade) {
+    const struct {
+        const char* name;
+        std::string created;    // below the scratch folder; empty for none
+        std::string usersFile;  // below the scratch folder; empty for none
+        bool recordNamesHere;
+        std::vector<std::string> staying;  // folders below the scratch folder
+    } cases[] = {
+        {"made on the way", "Made", "", true, {"Elsewhere"}},
+        {"a user's file on the way", "Made", "Made\\Deeper\\notes.txt", true, {"Made", "Made\\Deeper", "Elsewhere"}},
+        {"a made folder that does not lead here", "Elsewhere", "", true, {"Made", "Made\\Deeper", "Elsewhere"}},
+        {"the record naming another installation", "Made", "", false, {"Made", "Made\\Deeper", "Elsewhere"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir scratch;
+        const std::string here = scratch / "Made\\Deeper\\Orvantis";
+        MakeDirectory(scratch / "Elsewhere");
+        CreateDirPath(here);
+        Install(here);
+        if (!c.recordNamesHere) Record(scratch / "Elsewhere");
+        SetValue(ProductKey, "CreatedFolder", scratch / c.created);
+        if (!c.usersFile.empty()) WriteBytes(scratch / c.usersFile, "the user's");
+        ProcessStartRecorder starts;
+        EXPECT_EQ(uninstall::Uninstall(platform::Wide(here + "\\" UNINSTALLER_NAME).c_str(), true), uninstall::Removed);
+        const std::string created = c.recordNamesHere ? scratch / c.created : "";
+        ASSERT_EQ(starts.Starts().size(), 1u);
+        EXPECT_NE(starts.Starts()[0].find("\"" + here + "\" \"" + created + "\""), std::string::npos)
+            << starts.Starts()[0];
+        const HANDLE uninstallerEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+        EXPECT_EQ(uninstall::Finish(uninstallerEnded, nullptr, platform::Wide(here).c_str(),
+                                    platform::Wide(created).c_str()),
+                  uninstall::Removed);
+        EXPECT_FALSE(DirExists(here));
+        for (const std::string& folder : {std::string("Made"), std::string("Made\\Deeper"), std::string("Elsewhere")})
+            EXPECT_EQ(DirExists(scratch / folder), std::count(c.staying.begin(), c.staying.end(), folder) > 0)
+                << folder;
+        ClearProduct();
+    }
 }
