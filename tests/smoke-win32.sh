@@ -10,12 +10,13 @@
 # Starts over an earlier release recorded in the 32-bit view, and checks that
 # its folder and shortcuts are proposed. Types a destination whose parent is a
 # file into the folder chooser and checks the error and that the window stays;
-# then installs with Enter into another folder, which holds an unrecorded
-# earlier copy whose main program (a 64-bit build) runs, answers Yes to close
-# it, and checks the files byte for byte, the registry values, the default
-# shortcuts, the exit code and the product's start, and that the earlier
-# release is gone (its folder, key, entry and shortcuts) while the 64-bit
-# view's records stay. The
+# then moves the product while the earlier release's main program (a 64-bit
+# build) runs: installs with Enter into another folder, which holds an
+# unrecorded earlier copy whose members the install replaces, answers Yes to
+# close the running program, and checks the files byte for byte, the registry
+# values, the default shortcuts, the exit code and the product's start, and
+# that the earlier release is gone (its folder, key, entry and shortcuts)
+# while the 64-bit view's records stay. The
 # setup.exe it runs is a copy among libraries planted beside it, loaded
 # native-first (tests/e2e/planted.sh): the session loads none of them, while
 # the control program, started beside copies of them meanwhile, loads each. The
@@ -105,10 +106,11 @@ for i in 0 1 2; do
   echo "an earlier copy's ${member_names[i]}" >"$(unix_path "$moved_destination")/${member_names[i]}"
 done
 echo "another installation's ${member_names[0]}" >"$(unix_path "$other_view_destination")/${member_names[0]}"
-# The earlier copy's main program is a 64-bit build of the product, which runs
-# while the product moves there: the 32-bit installer must find it across the
-# bitness, ask to close it, wait for it and start the new one again.
-cp "$tool_build/demo/${member_names[0]}" "$(unix_path "$moved_destination")/${member_names[0]}"
+# The earlier release's main program is a 64-bit build of the product, which
+# runs while the product moves away from its folder: the 32-bit installer must
+# find it across the bitness, ask to close it before anything is written, wait
+# for it and start the new one from the new folder.
+cp "$tool_build/demo/${member_names[0]}" "$(unix_path "$found_destination")/${member_names[0]}"
 reg_set "$earlier_key" InstallDir "$found_destination"
 reg_set "$earlier_entry" DisplayName "$earlier_name"
 for key in "$product_key" "$earlier_key"; do
@@ -127,9 +129,9 @@ step_started=$SECONDS
 blocker_file="$WINEPREFIX/drive_c/smoke-blocker"
 blocked_destination="C:\\smoke-blocker\\$product_name"
 echo "a file, not a folder" >"$blocker_file"
-moved_dir=$(unix_path "$moved_destination")
-start_program running_product "$moved_dir" "$moved_dir/${member_names[0]}"
-expect "the earlier copy's product runs" wait_for_window "$product_name" "$running_product"
+moved_dir=$(unix_path "$moved_destination") found_dir=$(unix_path "$found_destination")
+start_program running_product "$found_dir" "$found_dir/${member_names[0]}"
+expect "the earlier release's product runs" wait_for_window "$product_name" "$running_product"
 expect "the setup window opens" start_setup || { finish; exit 1; }
 expect "the control program starts" start_control control_pid "$build" "$control_folder/plantcontrol.exe"
 proposed_destination=$(destination)

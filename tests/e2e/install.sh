@@ -39,16 +39,18 @@ wait_for_window Setup
 accept_report
 expect_installed_files "$(unix_path "$other_dir")"
 expect_recorded "$other_dir"
-# The folder that the install made admits no other user. Wine keeps of its
-# permissions what the Unix mode can hold: the owner's and SYSTEM's full
-# control, and no entry for everyone, which the parent made on the way has.
-made_permissions=$(wt dacl "$other_dir")
-echo "  the made folder's permissions: $made_permissions ($(stat -c %A "$(unix_path "$other_dir")"))"
-expect "the made folder grants everyone nothing" lacks "$made_permissions" ';;;WD)'
-expect "the made folder grants SYSTEM full control" contains "$made_permissions" '(A;OICI;FA;;;SY)'
-expect "the parent made on the way keeps what it inherits" contains "$(wt dacl 'C:\Apps')" ';;;WD)'
-expect "other Unix users have no access to the made folder" equals \
-  "$(stat -c %A "$(unix_path "$other_dir")" | cut -c8-10)" "---"
+# Each folder that the install made, the parent made on the way too, admits
+# no other user. Wine keeps of its permissions what the Unix mode can hold:
+# the owner's and SYSTEM's full control, and no entry for everyone, which the
+# drive's root that they were made in has.
+for made in "$other_dir" 'C:\Apps'; do
+  made_permissions=$(wt dacl "$made")
+  echo "  $made: $made_permissions ($(stat -c %A "$(unix_path "$made")"))"
+  expect "$made grants everyone nothing" lacks "$made_permissions" ';;;WD)'
+  expect "$made grants SYSTEM full control" contains "$made_permissions" '(A;OICI;FA;;;SY)'
+  expect "other Unix users have no access to $made" equals "$(stat -c %A "$(unix_path "$made")" | cut -c8-10)" "---"
+done
+expect "the drive's root keeps what it has" contains "$(wt dacl 'C:\')" ';;;WD)'
 close_product
 rm -rf "$(unix_path 'C:\Apps')"
 

@@ -166,22 +166,28 @@ expect "the product runs again" wait_for_window "$product_name" 0
 expect "once, started by the desktop's shell" equals "$(wt parent "${member_names[0]}")" explorer.exe
 close_product
 
-echo "--- a program that keeps the hook library loaded and refuses to close"
+echo "--- the product running, and a program that keeps the hook library loaded and refuses to close"
 restore_previous "$install_dir"
+start_previous_product
 start_program holder "$work" "$wintool" stubborn "$win_install_dir\\${member_names[1]}" "Hook Holder"
 expect "the program runs" wait_for_window "Hook Holder" "$holder"
 start_setup
 press Return
-expect "Setup asks to close it, naming it" wait_until setup_asks_to_close "Hook Holder"
+expect "Setup asks to close both, naming them" wait_until setup_asks_to_close "$product_name" "Hook Holder"
 press Return
-expect "after the wait the install stops, naming the file and the program" wait_until window_shows Setup \
-  "Cannot create file $win_install_dir\\${member_names[1]}. It is in use by Hook Holder."
+wait_for_exit "$running_product"
+expect "the product closes" equals "$exit_status" 0
+expect "after the wait the install stops, naming the hook library and the program that holds it" \
+  wait_until window_shows Setup "Cannot create file $win_install_dir\\${member_names[1]}. It is in use by Hook Holder."
 press Return
 expect "the setup window stays open" wait_for_window "$setup_title"
 expect "the program still runs" wait_for_window "Hook Holder" "$holder"
+expect "the product runs again, as it was" wait_for_window "$product_name" 0
+expect "started by the desktop's shell" equals "$(wt parent "${member_names[0]}")" explorer.exe
 expect "the previous installation is as it was" as_before "$install_dir"
 stop_program "$holder"
 stop_setup
+close_product
 
 echo "--- a read-only uninstaller"
 restore_previous "$install_dir"

@@ -65,6 +65,7 @@ start_program uninstaller "$chosen_dir" "$chosen_dir/${member_names[2]}" /quiet
 wait_for_exit "$uninstaller"
 expect "the uninstaller removes the product" equals "$exit_status" 0
 wait_until_absent "$chosen_dir"
+expect "the folder that the install made on the way goes with it" wait_until absent "$(unix_path 'C:\Apps')"
 start_setup
 expect_proposal "after the uninstaller" "$proposal" "xx-x"
 leave_setup
@@ -116,14 +117,28 @@ expect_shortcuts_to() {
   done
 }
 
+# A move while the first copy's product runs, as it does from the Startup
+# shortcut: one question names it, it closes, and afterwards one copy runs,
+# from the new folder.
 moved="C:\\Apps\\Orvantis"
 moved_dir=$(unix_path "$moved")
 expect_install_with_enter
-install_into "a move" "$moved"
+start_program first_product "$install_dir" "$install_dir/${member_names[0]}"
+expect "the first copy's product runs" wait_for_window "$product_name" 0
+start_setup
+choose_destination "$moved"
+press Return
+expect "one question names the first copy's product" wait_until setup_asks_to_close "$product_name"
+press Return
+wait_for_exit "$first_product"
+expect "the first copy's product closes" equals "$exit_status" 0
+accept_whole_report
 expect "the first copy and its folder are gone" absent "$install_dir"
 expect_installed_files "$moved_dir"
 expect_recorded "$moved"
 expect_shortcuts_to "$moved"
+expect "the product runs, from its new folder" wait_for_window "$product_name" 0
+close_product
 
 for spelling in 'C:\Apps\..\Apps\Orvantis' 'C:/Apps/Orvantis' 'c:\apps\ORVANTIS' 'C:\Apps\Orvantis.'; do
   install_into "$spelling" "$spelling"
@@ -151,6 +166,18 @@ expect "the unticked desktop shortcut is gone" absent "$desktop/$link_name"
 start_setup
 expect "a third start shows the desktop box unticked" equals "$(setup_ticks)" "xx-x"
 leave_setup
+
+# A desktop link of the product's name that the user made to another program
+# is the user's: its box stays unticked, and Install leaves it.
+make_link "$desktop/$link_name" "$(unix_path 'C:\windows\notepad.exe')"
+users_target=$(link_target "$desktop/$link_name")
+start_setup
+expect "a user's own link of the name leaves the desktop box unticked" equals "$(setup_ticks)" "xx-x"
+press Return
+accept_report
+close_product
+expect "the user's own link stays, to its program" equals "$(link_target "$desktop/$link_name")" "$users_target"
+rm -f "$desktop/$link_name"
 reset_product
 rm -rf "$(unix_path 'C:\Apps')"
 
