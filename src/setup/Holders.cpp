@@ -1,7 +1,6 @@
 #include "Holders.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "Main.h"
 #include "Storage.h"
@@ -34,10 +33,9 @@ void AddMembers(const std::string& folder, std::vector<WideText>& paths) {
     for (const char* member : SetupFiles) paths.push_back(platform::Wide(folder + "\\" + member));
 }
 
-std::string NamesOf(const std::vector<RunningProgram>& programs, const char* separator) {
+std::string NamesOf(const std::vector<RunningProgram>& programs) {
     std::string names;
-    for (const RunningProgram& program : programs)
-        names += (names.empty() ? "" : separator) + platform::Utf8(program.name.c_str());
+    for (const RunningProgram& program : programs) names += "\n" + platform::Utf8(program.name.c_str());
     return names;
 }
 
@@ -47,7 +45,7 @@ bool UserAgreesToClose(const std::vector<RunningProgram>& programs) {
     const std::string question =
         std::string(one ? "This program is running and uses files that must be replaced:"
                         : "These programs are running and use files that must be replaced:") +
-        "\n\n" + NamesOf(programs, "\n") + "\n\n" +
+        "\n" + NamesOf(programs) + "\n\n" +
         (one ? "Close it and continue the installation?" : "Close them and continue the installation?");
     return Application->ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
@@ -61,19 +59,19 @@ bool IsOneOf(const WideText& path, const std::vector<WideText>& files) {
 // that hold it: "Cannot create file" for a member of the destination,
 // "Cannot remove file" for a file of an installation to be removed.
 EFileInUse StillHeld(const std::vector<RunningProgram>& programs, const std::string& destDir) {
-    std::vector<WideText> members, told;
+    std::vector<WideText> members;
     AddMembers(destDir, members);
     std::string message;
-    for (const RunningProgram& program : programs) {
-        if (IsOneOf(program.held, told)) continue;
-        told.push_back(program.held);
-        std::vector<RunningProgram> holding;
-        std::copy_if(programs.begin(), programs.end(), std::back_inserter(holding), [&program](const RunningProgram& other) {
-            return platform::IsSameFile(other.held.c_str(), program.held.c_str());
-        });
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const wchar_t* file = programs[i].held.c_str();
+        const auto holds = [file](const RunningProgram& program) { return platform::IsSameFile(program.held.c_str(), file); };
+        if (std::any_of(programs.begin(), programs.begin() + i, holds)) continue;
+        std::string names;
+        for (std::size_t j = i; j < programs.size(); ++j)
+            if (holds(programs[j])) names += (names.empty() ? "" : ", ") + platform::Utf8(programs[j].name.c_str());
         message += std::string(message.empty() ? "" : "\n") +
-                   (IsOneOf(program.held, members) ? "Cannot create file " : "Cannot remove file ") +
-                   platform::Utf8(program.held.c_str()) + ". It is in use by " + NamesOf(holding, ", ") + ".";
+                   (IsOneOf(programs[i].held, members) ? "Cannot create file " : "Cannot remove file ") +
+                   platform::Utf8(file) + ". It is in use by " + names + ".";
     }
     return EFileInUse(message);
 }

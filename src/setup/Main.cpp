@@ -138,8 +138,9 @@ platform::WideText CurrentDirectory() {
 // after the install's steps ran in it, even once the process has left it.
 void LeaveInstalledFolders(const TInstalledReleases& releases, const std::string& newHome) {
     const platform::WideText current = CurrentDirectory();
-    for (const TRelease* release : releases.Replaced())
-        if (release->folder && platform::SameFolder(current.c_str(), platform::Wide(*release->folder).c_str()))
+    for (const TRelease& release : releases.found)
+        if (release.order != TReleaseOrder::Later && !release.folder.empty() &&
+            platform::SameFolder(current.c_str(), platform::Wide(release.folder).c_str()))
             platform::services().SetCurrentDirectoryW(platform::Wide(newHome).c_str());
 }
 
@@ -148,7 +149,7 @@ std::string LaterReleaseInstalled(const TRelease& later) {
     return Format("%s is already installed on this computer, in %s.\n\n"
                   "This program would put %s, an earlier release, in its place, so it stops here. "
                   "Nothing has been changed.",
-                  later.name.c_str(), later.folder->c_str(), ProductName);
+                  later.name.c_str(), later.folder.c_str(), ProductName);
 }
 
 // The box of each shortcut folder, in the order of ShortcutFolders.
@@ -221,11 +222,12 @@ std::string Unremoved(const std::string& what, const TRemoval& removal) {
 // folders that are not the destination.
 std::vector<std::string> TSetupWnd::FoldersToVacate() const {
     std::vector<std::string> folders;
-    const std::string& dest = lbDest->Caption();
-    if (releases_.own && releases_.own->installed && IsVacated(*releases_.own->folder, dest))
-        folders.push_back(*releases_.own->folder);
-    for (const TRelease& release : releases_.earlier)
-        if (release.folder && IsVacated(*release.folder, dest)) folders.push_back(*release.folder);
+    for (const TRelease& release : releases_.found) {
+        const bool replaced = release.order == TReleaseOrder::Earlier ||
+                              (release.order == TReleaseOrder::This && release.installed);
+        if (replaced && !release.folder.empty() && IsVacated(release.folder, lbDest->Caption()))
+            folders.push_back(release.folder);
+    }
     return folders;
 }
 
@@ -237,9 +239,10 @@ std::vector<std::string> TSetupWnd::FoldersToVacate() const {
 std::string TSetupWnd::CreatedFolderOf(const std::string& created) const {
     if (!created.empty()) return IsFullPath(created) ? created : std::string();
     const platform::WideText dest = platform::Wide(lbDest->Caption());
-    for (const TRelease* release : releases_.Replaced())
-        if (release->folder && platform::SameFolder(platform::Wide(*release->folder).c_str(), dest.c_str()))
-            return release->createdFolder;
+    for (const TRelease& release : releases_.found)
+        if (release.order != TReleaseOrder::Later && !release.folder.empty() &&
+            platform::SameFolder(platform::Wide(release.folder).c_str(), dest.c_str()))
+            return release.createdFolder;
     return std::string();
 }
 
@@ -249,7 +252,7 @@ std::string TSetupWnd::CreatedFolderOf(const std::string& created) const {
 // another folder), never a user's own link of the same name.
 std::string TSetupWnd::RemoveUntickedShortcuts() {
     std::vector<std::string> installations{lbDest->Caption()};
-    if (releases_.own && releases_.own->folder) installations.push_back(*releases_.own->folder);
+    if (const TRelease* own = releases_.Own()) installations.push_back(own->folder);
     std::vector<std::string> stayed;
     for (int i = 0; i < 3; ++i) {
         if ((this->*ShortcutBoxes[i])->Checked()) continue;
@@ -265,9 +268,9 @@ std::string TSetupWnd::RemoveUntickedShortcuts() {
 // Another spelling of the same folder is the same folder: its identity on the
 // disk decides, never its text.
 std::string TSetupWnd::RemoveEarlierInstallation() {
-    if (!releases_.own || !releases_.own->installed) return std::string();
-    return Unremoved("the earlier installation in " + *releases_.own->folder,
-                     VacateFolder(*releases_.own, lbDest->Caption()));
+    const TRelease* own = releases_.Own();
+    if (!own || !own->installed) return std::string();
+    return Unremoved("the earlier installation in " + own->folder, VacateFolder(*own, lbDest->Caption()));
 }
 
 // Removes every earlier release, so that this one alone is installed: its
@@ -275,8 +278,9 @@ std::string TSetupWnd::RemoveEarlierInstallation() {
 // its entry in the list of installed programs.
 std::string TSetupWnd::RemoveEarlierReleases() {
     std::string unremoved;
-    for (const TRelease& release : releases_.earlier)
-        unremoved += Unremoved(release.name, RemoveRelease(release, lbDest->Caption()));
+    for (const TRelease& release : releases_.found)
+        if (release.order == TReleaseOrder::Earlier)
+            unremoved += Unremoved(release.name, RemoveRelease(release, lbDest->Caption()));
     return unremoved;
 }
 
@@ -288,16 +292,16 @@ void TSetupWnd::FormCreate(TObject*) {
     SetCaption(Format(Caption().c_str(), ProductName));
     lbNotice->SetCaption(Format(lbNotice->Caption().c_str(), ProductName));
     releases_ = FindInstalledReleases();
-    if (releases_.later) throw Exception(LaterReleaseInstalled(*releases_.later));
+    if (const TRelease* later = releases_.Later()) throw Exception(LaterReleaseInstalled(*later));
     const TRelease* installed = releases_.Proposed();
     if (!installed) {
         lbDest->SetCaption(GetWindowsDir().substr(0, 3) + "Program Files\\" + ProductName);
         return;
     }
-    lbDest->SetCaption(*installed->folder);
+    lbDest->SetCaption(installed->folder);
     for (int i = 0; i < 3; ++i)
         (this->*ShortcutBoxes[i])
-            ->SetChecked(SpecialFolderLinkStartsFrom(installed->name, ShortcutFolders[i].folderId, *installed->folder));
+            ->SetChecked(SpecialFolderLinkStartsFrom(installed->name, ShortcutFolders[i].folderId, installed->folder));
 }
 
 // Lets the user choose the destination in the folder chooser; the focus goes

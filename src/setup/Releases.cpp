@@ -37,21 +37,15 @@ int CompareVersions(const TVersion& a, const TVersion& b) {
     return 0;
 }
 
-const TRelease* TInstalledReleases::Proposed() const {
-    if (own && own->installed) return &*own;
-    for (const TRelease& release : earlier)
-        if (release.installed) return &release;
+namespace {
+
+// The first of the releases that the test picks; none when none does.
+template <class Test>
+const TRelease* FirstWhere(const std::vector<TRelease>& releases, Test test) {
+    for (const TRelease& release : releases)
+        if (test(release)) return &release;
     return nullptr;
 }
-
-std::vector<const TRelease*> TInstalledReleases::Replaced() const {
-    std::vector<const TRelease*> replaced;
-    if (own) replaced.push_back(&*own);
-    for (const TRelease& release : earlier) replaced.push_back(&release);
-    return replaced;
-}
-
-namespace {
 
 const char* const FamilyPrefix = PRODUCT_FAMILY " ";
 
@@ -67,45 +61,58 @@ std::optional<TVersion> ReleaseVersion(const std::string& name) {
 }
 
 // A release as its record names it.
-TRelease ReadRelease(TRegistry& registry, const std::string& name, const TVersion& version) {
-    TRelease release{name, version, std::nullopt, false, std::string()};
+TRelease ReadRelease(TRegistry& registry, const std::string& name, const TVersion& version, TReleaseOrder order) {
+    TRelease release{name, version, order, std::string(), false, std::string()};
     if (!registry.OpenKeyReadOnly(ReleaseKey(name))) return release;
-    const std::optional<std::string> folder = registry.ReadString("InstallDir");
-    if (!folder || !IsFullPath(*folder)) return release;
+    const std::string folder = registry.ReadString("InstallDir").value_or(std::string());
+    if (!IsFullPath(folder)) return release;
     release.folder = folder;
-    release.installed = FitsInstalledFiles(*folder) && IsFile(*folder + "\\" MAIN_EXE_NAME);
+    release.installed = FitsInstalledFiles(folder) && IsFile(folder + "\\" MAIN_EXE_NAME);
     release.createdFolder = registry.ReadString(CreatedFolderValue).value_or(std::string());
     return release;
-}
-
-void InsertLatestFirst(std::vector<TRelease>& releases, const TRelease& release) {
-    auto place = releases.begin();
-    while (place != releases.end() && CompareVersions(place->version, release.version) > 0) ++place;
-    releases.insert(place, release);
 }
 
 }  // namespace
 
 TInstalledReleases FindInstalledReleases() {
-    TInstalledReleases found;
+    TInstalledReleases releases;
     const TVersion own = *ParseVersion(PRODUCT_VERSION);
     TRegistry registry;
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKeyReadOnly(PRODUCT_MAKER_KEY)) return found;
+    if (!registry.OpenKeyReadOnly(PRODUCT_MAKER_KEY)) return releases;
     for (const std::string& name : registry.GetKeyNames()) {
         const std::optional<TVersion> version = ReleaseVersion(name);
         if (!version) continue;
-        const TRelease release = ReadRelease(registry, name, *version);
         const int order = CompareVersions(*version, own);
-        if (SameText(name, PRODUCT_NAME))
-            found.own = release;
-        else if (order < 0)
-            InsertLatestFirst(found.earlier, release);
-        else if (order > 0 && release.installed &&
-                 (!found.later || CompareVersions(*version, found.later->version) > 0))
-            found.later = release;
+        const bool isThis = SameText(name, PRODUCT_NAME);
+        // A record of this version under another name is none of the product's.
+        if (order == 0 && !isThis) continue;
+        auto place = releases.found.begin();
+        while (place != releases.found.end() && CompareVersions(place->version, *version) > 0) ++place;
+        releases.found.insert(place, ReadRelease(registry, name, *version,
+                                                 isThis      ? TReleaseOrder::This
+                                                 : order < 0 ? TReleaseOrder::Earlier
+                                                             : TReleaseOrder::Later));
     }
-    return found;
+    return releases;
+}
+
+const TRelease* TInstalledReleases::Own() const {
+    return FirstWhere(found, [](const TRelease& release) { return release.order == TReleaseOrder::This; });
+}
+
+const TRelease* TInstalledReleases::Later() const {
+    return FirstWhere(found, [](const TRelease& release) {
+        return release.order == TReleaseOrder::Later && release.installed;
+    });
+}
+
+const TRelease* TInstalledReleases::Proposed() const {
+    const TRelease* own = Own();
+    if (own && own->installed) return own;
+    return FirstWhere(found, [](const TRelease& release) {
+        return release.order == TReleaseOrder::Earlier && release.installed;
+    });
 }
 
 bool IsVacated(const std::string& Folder, const std::string& Dest) {
@@ -114,19 +121,19 @@ bool IsVacated(const std::string& Folder, const std::string& Dest) {
 }
 
 TRemoval VacateFolder(const TRelease& Release, const std::string& Dest) {
-    if (!Release.folder || !DirectoryExists(*Release.folder) ||
-        platform::SameFolder(platform::Wide(*Release.folder).c_str(), platform::Wide(Dest).c_str()))
+    if (Release.folder.empty() || !DirectoryExists(Release.folder) ||
+        platform::SameFolder(platform::Wide(Release.folder).c_str(), platform::Wide(Dest).c_str()))
         return {};
-    if (!IsVacated(*Release.folder, Dest)) return {{*Release.folder}, {}};
-    return RemoveInstalledFiles(*Release.folder, Release.createdFolder);
+    if (!IsVacated(Release.folder, Dest)) return {{Release.folder}, {}};
+    return RemoveInstalledFiles(Release.folder, Release.createdFolder);
 }
 
 TRemoval RemoveRelease(const TRelease& Release, const std::string& Dest) {
     const std::string entryKey = EntryKey(Release.name), releaseKey = ReleaseKey(Release.name);
-    if (!Release.folder) return {{"HKEY_LOCAL_MACHINE\\" + entryKey, "HKEY_LOCAL_MACHINE\\" + releaseKey}, {}};
+    if (Release.folder.empty()) return {{"HKEY_LOCAL_MACHINE\\" + entryKey, "HKEY_LOCAL_MACHINE\\" + releaseKey}, {}};
     TRemoval removal = VacateFolder(Release, Dest);
     for (const TShortcutFolder& shortcuts : ShortcutFolders) {
-        const std::string link = DeleteSpecialFolderLink(Release.name, shortcuts.folderId, {*Release.folder, Dest});
+        const std::string link = DeleteSpecialFolderLink(Release.name, shortcuts.folderId, {Release.folder, Dest});
         if (!link.empty()) removal.stayed.push_back(link);
     }
     TRegistry registry;

@@ -30,15 +30,19 @@ int CompareVersions(const TVersion& a, const TVersion& b);
 // go with the installation once empty.
 extern const char* const CreatedFolderValue;
 
+// Where a release stands beside this one.
+enum class TReleaseOrder { Earlier, This, Later };
+
 // A release of the product whose record was found.
 struct TRelease {
     // Its product name: its key's, its entry's and its shortcuts' name.
     std::string name;
     TVersion version;
+    TReleaseOrder order;
     // The folder that its record names, exactly as recorded: a full path;
-    // none when the record names no folder that can be found (no text, a path
-    // that is not full).
-    std::optional<std::string> folder;
+    // empty when the record names no folder that can be found (no text, a
+    // path that is not full).
+    std::string folder;
     // Whether it is installed there: the path short enough for every file that
     // an install writes there, the folder holding the main program now.
     bool installed;
@@ -48,19 +52,18 @@ struct TRelease {
 };
 
 struct TInstalledReleases {
-    // This release's own record.
-    std::optional<TRelease> own;
-    // The records of earlier releases, the latest first.
-    std::vector<TRelease> earlier;
-    // The latest later release that is installed.
-    std::optional<TRelease> later;
+    // Every release whose record was found, this one's among them, the latest
+    // first.
+    std::vector<TRelease> found;
 
+    // This release's own record; none without one.
+    const TRelease* Own() const;
+    // The latest later release that is installed; none when none is.
+    const TRelease* Later() const;
     // The installation that an install replaces where it stands: this
     // release's, else the latest earlier release's that works; none on a
     // first install.
     const TRelease* Proposed() const;
-    // This release's record and the earlier ones: those an install replaces.
-    std::vector<const TRelease*> Replaced() const;
 };
 
 // The releases recorded beneath the maker's key, in the registry view that the

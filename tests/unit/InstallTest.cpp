@@ -880,8 +880,11 @@ TEST_F(InstallTest, NamesWhatStaysOfAnEarlierRelease) {
         restarts_.Clear();
         ASSERT_EQ(boxes_.Calls().size(), 1u);
         EXPECT_EQ(boxes_.Calls()[0].text, report);
-        const TInstalledReleases found = FindInstalledReleases();
-        EXPECT_EQ(found.earlier.size(), c.found ? 1u : 0u);
+        const TInstalledReleases releases = FindInstalledReleases();
+        const bool found = std::any_of(releases.found.begin(), releases.found.end(), [](const TRelease& release) {
+            return release.name == ReleaseName(EarlierVersion);
+        });
+        EXPECT_EQ(found, c.found);
         EXPECT_EQ(RegistryValue(HKEY_LOCAL_MACHINE, ReleaseKey(LaterVersion), "InstallDir"), temp_ / "Later, gone");
         EXPECT_EQ(RegistryValue(HKEY_LOCAL_MACHINE, ReleaseEntryKey(LaterVersion), "DisplayName"),
                   ReleaseName(LaterVersion));

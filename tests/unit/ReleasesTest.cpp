@@ -80,18 +80,17 @@ protected:
     // What the search found, as "own: ...; earlier: ..., ...; later: ...",
     // each release as its name, its folder ("-" for none) and "installed".
     std::string Found() const {
-        const TInstalledReleases found = FindInstalledReleases();
-        std::string text = "own: " + Described(found.own) + "; earlier:";
-        for (const TRelease& release : found.earlier) text += " " + Described(release) + ",";
-        return text + " later: " + Described(found.later);
+        const TInstalledReleases releases = FindInstalledReleases();
+        std::string text = "own: " + Described(releases.Own()) + "; earlier:";
+        for (const TRelease& release : releases.found)
+            if (release.order == TReleaseOrder::Earlier) text += " " + Described(&release) + ",";
+        return text + " later: " + Described(releases.Later());
     }
 
-    static std::string Described(const std::optional<TRelease>& release) {
-        return release ? Described(*release) : "none";
-    }
-    static std::string Described(const TRelease& release) {
-        return release.name + " in " + (release.folder ? *release.folder : "-") +
-               (release.installed ? " installed" : "");
+    static std::string Described(const TRelease* release) {
+        if (!release) return "none";
+        return release->name + " in " + (release->folder.empty() ? "-" : release->folder) +
+               (release->installed ? " installed" : "");
     }
 
     std::string In(const std::string& version) const {
