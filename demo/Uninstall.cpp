@@ -1,11 +1,11 @@
 // The demo product's uninstaller. Removes the copy of the product in its own
 // folder: the product's files there, the staging and backup files that an
 // install killed half-way leaves (the installer's own names for them, no
-// others), the folder when it is empty, the "Orvantis 2.0.lnk" shortcuts in
-// the Startup, Start menu and Desktop folders that start its main program,
-// and, when the product's record names this folder, the folders that its
-// install made on the way to it once they are empty, and the product's two
-// registry keys. A copy that the record does not name is removed on its own;
+// others), the folders that the install made for it once they are empty
+// (this folder among them, unless it was there before the install), the
+// "Orvantis 2.0.lnk" shortcuts in the Startup, Start menu and Desktop folders
+// that start its main program, and, when the product's record names this
+// folder, the product's two registry keys. A copy that the record does not name is removed on its own;
 // the recorded installation, its entry and its shortcuts stay.
 //
 //   Uninstall.exe           asks once for confirmation, then removes
@@ -43,8 +43,8 @@
 // install made on the way, or empty) which holds the one-at-a-time lock
 // while it waits for the first process to end, deletes Uninstall.exe, the files
 // of a killed install (a backup may be a second name of the running
-// uninstaller's file), the folder when it is empty and the folders made on the
-// way to it, and has its own file deleted at the next restart.
+// uninstaller's file) and the folders made for the product, each once empty,
+// and has its own file deleted at the next restart.
 #include <windows.h>
 #include <shellapi.h>
 

@@ -145,8 +145,8 @@ bool RecordNamesFolder(const std::wstring& installDir, const std::wstring& unins
 }
 
 // A text of the product's record: its install folder (InstallDir), the
-// uppermost folder its install made on the way (CreatedFolder); none without
-// a key or a text.
+// uppermost folder its install made on the way (CreatedFolder, empty when it
+// made none); none without a key or a text value.
 std::optional<std::wstring> ReadRecord(const wchar_t* name) {
     HKEY key;
     if (os().RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductRegKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
@@ -154,7 +154,7 @@ std::optional<std::wstring> ReadRecord(const wchar_t* name) {
     DWORD size = sizeof value - sizeof(wchar_t), type = 0;
     const LONG result = os().RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     os().RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ || value[0] == L'\0') return std::nullopt;
+    if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     return std::wstring(value);
 }
 
@@ -278,8 +278,9 @@ public:
             return Incomplete;
         }
         record_ = ReadRecord(L"InstallDir");
+        if (record_ && record_->empty()) record_.reset();
         recorded_ = record_ && RecordNamesFolder(*record_, uninstaller_);
-        if (recorded_) created_ = ReadRecord(L"CreatedFolder").value_or(L"");
+        created_ = CreatedFolder();
         if (!recorded_ && !IsProductFile(Join(folder_, MainExeName))) return RefuseForeignFolder();
         if (!quiet_ && Ask(ConfirmationText()) != IDYES) return Cancelled;
         if (std::optional<int> refused = CloseRunningPrograms()) return *refused;
@@ -298,6 +299,17 @@ public:
     }
 
 private:
+    // The uppermost folder that the install made on the way to this folder,
+    // as the record names it when it names this folder: a full path, or empty
+    // for none. Where it is not recorded (a copy that the record does not
+    // name, an install from before the record), the folder itself counts as
+    // made, as the uninstaller has always removed it once empty.
+    std::wstring CreatedFolder() const {
+        const std::optional<std::wstring> created = recorded_ ? ReadRecord(L"CreatedFolder") : std::nullopt;
+        if (!created) return folder_;
+        return created->empty() || IsFullPath(*created) ? *created : L"";
+    }
+
     int Ask(const std::wstring& question) const {
         return os().MessageBoxW(nullptr, question.c_str(), Caption, MB_YESNO | MB_ICONQUESTION);
     }
@@ -365,14 +377,14 @@ private:
         (DeleteAtRestart(checkedFolder_, file) ? atRestart_ : leftovers_).push_back(Join(folder_, file.name));
     }
 
-    // The product's shortcuts that start a program of this folder; those of
-    // another installation, and any other file of the name, stay.
+    // The product's shortcuts that start its main program in this folder;
+    // those of another installation, and any other file of the name, stay.
     void RemoveShortcuts() {
         for (int folderId : LinkFolders) {
             const std::wstring folder = SpecialFolder(folderId);
             if (folder.empty()) continue;
             const std::wstring link = Join(folder, LinkName);
-            if (platform::LinkStartsFrom(link.c_str(), folder_.c_str()) && !DeleteNow(link))
+            if (platform::LinkStartsProgram(link.c_str(), Join(folder_, MainExeName).c_str()) && !DeleteNow(link))
                 leftovers_.push_back(link);
         }
     }
@@ -392,8 +404,7 @@ private:
         if (StartFinisher()) return;
         for (const FolderFile& file : KilledInstallFiles) DeleteAtRestart(checkedFolder_, file);
         (DeleteAtRestart(checkedFolder_, OwnFile) ? atRestart_ : leftovers_).push_back(uninstaller_);
-        for (const platform::WideText& folder : platform::FoldersToRemove(folder_.c_str(), created_.c_str()))
-            os().MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        platform::RemoveFoldersAtRestart(platform::FoldersToRemove(folder_.c_str(), created_.c_str()));
     }
 
     bool StartFinisher() const {
@@ -440,8 +451,8 @@ private:
     const bool quiet_;
     const platform::InstallationLock lock_;
     std::optional<std::wstring> record_;
-    // The uppermost folder that the recorded install made on the way to this
-    // folder; empty when none, or when the record names another folder.
+    // The uppermost folder that the install made on the way to this folder
+    // (CreatedFolder); empty when it made none.
     std::wstring created_;
     bool recorded_ = false, entryRemoved_ = false;
     Names leftovers_, atRestart_;

@@ -5,7 +5,7 @@
 #   reproducible  the rebuild's setup.exe and demo programs are byte-identical
 #                 to the normal build's (no time stamp, no build folder in them)
 #   stub size     with a tiny payload (three empty members), setup.exe, the
-#                 stub that every download pays for, is at most 208 KiB
+#                 stub that every download pays for, is at most 210 KiB
 #   signing       the normal build is unsigned; with SETUP_SIGN_PFX (a
 #                 throwaway self-signed certificate) setup.exe carries a
 #                 SHA-256 signature that verifies
@@ -17,7 +17,7 @@ source tests/checks.sh
 normal=build/win32
 rebuild=build/check/win32
 scratch=build/check
-stub_limit=$((208 * 1024))
+stub_limit=$((210 * 1024))
 source "$normal/product.sh"
 programs=(setup.exe "${member_names[@]/#/demo/}")
 

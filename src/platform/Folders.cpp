@@ -55,16 +55,18 @@ bool HasSeparator(const std::vector<wchar_t>& path) {
 }  // namespace
 
 std::vector<WideText> FoldersToRemove(const wchar_t* folder, const wchar_t* top) {
-    std::vector<WideText> folders{WideText(folder)};
+    std::vector<WideText> folders;
     if (*top == L'\0') return folders;
     std::vector<wchar_t> path = FullFolderPath(folder);
     const std::vector<wchar_t> outer = FullFolderPath(top);
     const std::size_t topLength = outer.size();
     // A drive's root (no separator left) is never one an install made.
-    if (!HasSeparator(outer) || path.size() <= topLength || path[topLength] != L'\\' ||
+    if (!HasSeparator(outer) || path.size() < topLength ||
+        (path.size() > topLength && path[topLength] != L'\\') ||
         CompareStringOrdinal(path.data(), static_cast<int>(topLength), outer.data(), static_cast<int>(topLength),
                              TRUE) != CSTR_EQUAL)
         return folders;
+    folders.emplace_back(folder);
     while (path.size() > topLength) {
         while (path.back() != L'\\') path.pop_back();
         path.back() = L'\0';
@@ -84,6 +86,11 @@ bool RemoveFolders(const std::vector<WideText>& folders) {
         return firstGone;
     }
     return true;
+}
+
+void RemoveFoldersAtRestart(const std::vector<WideText>& folders) {
+    for (const WideText& folder : folders)
+        services().MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 bool SameFolder(const wchar_t* a, const wchar_t* b) {

@@ -15,16 +15,23 @@ const WideText* OneOf(const wchar_t* path, const std::vector<WideText>& files) {
     return nullptr;
 }
 
-// The full path of a process's main program; the fallback when it cannot be
-// read. Asking for limited information works across 32 and 64 bits.
-WideText MainProgramOf(DWORD processId, const wchar_t* fallback) {
+const wchar_t* FileNameOf(const wchar_t* path) {
+    const wchar_t* name = path;
+    for (const wchar_t* unit = path; *unit; ++unit)
+        if (*unit == L'\\' || *unit == L'/') name = unit + 1;
+    return name;
+}
+
+// The full path of a process's main program; empty when it cannot be read.
+// Asking for limited information works across 32 and 64 bits.
+WideText MainProgramOf(DWORD processId) {
     const Services& os = services();
     KernelHandle process(os.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process.Valid()) return WideText(fallback);
+    if (!process.Valid()) return WideText();
     std::vector<wchar_t> path(32768);
     DWORD length = static_cast<DWORD>(path.size());
     const bool read = os.QueryFullProcessImageNameW(process.Get(), 0, path.data(), &length) && length > 0;
-    return WideText(read ? path.data() : fallback);
+    return WideText(read ? path.data() : L"");
 }
 
 // The first of the files that the process has loaded as a library; none for
@@ -80,19 +87,14 @@ BOOL CALLBACK AskWindowToClose(HWND window, LPARAM programList) {
     return TRUE;
 }
 
-const wchar_t* FileNameOf(const wchar_t* path) {
-    const wchar_t* name = path;
-    for (const wchar_t* unit = path; *unit; ++unit)
-        if (*unit == L'\\' || *unit == L'/') name = unit + 1;
-    return name;
-}
-
-// Names each program after its first visible top-level window's title, else
-// after its main program's file name.
-void NamePrograms(std::vector<RunningProgram>& programs) {
+// Names each program after its main window's title, else after its main
+// program's file name (its process's, where the path cannot be read).
+void NamePrograms(std::vector<RunningProgram>& programs, const std::vector<WideText>& processFiles) {
     services().EnumWindows(NoteWindowTitle, reinterpret_cast<LPARAM>(&programs));
-    for (RunningProgram& program : programs)
-        if (program.name.size() == 0) program.name = WideText(FileNameOf(program.file.c_str()));
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        if (programs[i].name.size() == 0)
+            programs[i].name =
+                WideText(FileNameOf(programs[i].file.size() ? programs[i].file.c_str() : processFiles[i].c_str()));
 }
 
 // Shows the busy cursor while the owner lives; the cursor before comes back
@@ -109,13 +111,15 @@ private:
     HCURSOR busy_, previous_;
 };
 
-// Drops the user's keys and clicks that wait for this thread's windows.
+// Drops the user's keys and clicks, on the windows' frames too, that wait for
+// this thread's windows.
 void DropInput() {
+    static const UINT Ranges[][2] = {
+        {WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
     MSG message;
-    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
-    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-    }
+    for (const auto& range : Ranges)
+        while (PeekMessageW(&message, nullptr, range[0], range[1], PM_REMOVE)) {
+        }
 }
 
 // What the wait does when a message comes: answers the messages that other
@@ -134,6 +138,8 @@ void TakeMessagesWhileBusy(HCURSOR busy) {
 
 }  // namespace
 
+bool IsOneOf(const wchar_t* path, const std::vector<WideText>& files) { return OneOf(path, files) != nullptr; }
+
 bool IsSameFile(const wchar_t* a, const wchar_t* b) {
     return CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -141,6 +147,7 @@ bool IsSameFile(const wchar_t* a, const wchar_t* b) {
 std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files) {
     const Services& os = services();
     std::vector<RunningProgram> holders;
+    std::vector<WideText> processFiles;
     KernelHandle snapshot(os.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.Valid()) return holders;
     PROCESSENTRY32W entry = {};
@@ -148,12 +155,16 @@ std::vector<RunningProgram> FindProgramsUsing(const std::vector<WideText>& files
     for (BOOL more = os.Process32FirstW(snapshot.Get(), &entry); more;
          more = os.Process32NextW(snapshot.Get(), &entry)) {
         if (entry.th32ProcessID == GetCurrentProcessId()) continue;
-        WideText file = MainProgramOf(entry.th32ProcessID, entry.szExeFile);
-        const WideText* held = OneOf(file.c_str(), files);
+        // A main program whose path cannot be read is not matched by its bare
+        // name, which would be resolved against this process's folder.
+        WideText file = MainProgramOf(entry.th32ProcessID);
+        const WideText* held = file.size() ? OneOf(file.c_str(), files) : nullptr;
         if (!held) held = LoadedOneOf(entry.th32ProcessID, files);
-        if (held) holders.push_back({entry.th32ProcessID, WideText(), std::move(file), WideText(held->c_str())});
+        if (!held) continue;
+        holders.push_back({entry.th32ProcessID, WideText(), std::move(file), WideText(held->c_str())});
+        processFiles.emplace_back(entry.szExeFile);
     }
-    if (!holders.empty()) NamePrograms(holders);
+    if (!holders.empty()) NamePrograms(holders, processFiles);
     return holders;
 }
 

@@ -19,7 +19,7 @@ struct RunningProgram {
     // Its main window's title (its first visible top-level window with no
     // owner), else its main program's file name.
     WideText name;
-    // Its main program's full path.
+    // Its main program's full path; empty when it cannot be read.
     WideText file;
     // The first of the files asked about that it holds: its main program, or
     // a library it has loaded.
@@ -30,6 +30,9 @@ struct RunningProgram {
 // each made full, then compared unit for unit, ignoring case; never by a
 // language's rules.
 bool IsSameFile(const wchar_t* a, const wchar_t* b);
+
+// Whether path names one of the files (IsSameFile).
+bool IsOneOf(const wchar_t* path, const std::vector<WideText>& files);
 
 // The processes, this one aside, whose main program is one of the files or
 // that have one of them loaded as a library. Paths are compared as the file

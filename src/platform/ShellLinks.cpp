@@ -21,15 +21,24 @@ struct ComReleaser {
 template <class Interface>
 using ComRef = std::unique_ptr<Interface, ComReleaser>;
 
+// Where a path's file name begins: after its last separator.
+std::size_t NameStart(const WideText& path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (path.c_str()[i] == L'\\' || path.c_str()[i] == L'/') start = i + 1;
+    return start;
+}
+
 // The folder of a file's path: everything before its last separator.
 WideText FolderOf(const WideText& file) {
-    const wchar_t* path = file.c_str();
-    std::size_t end = 0;
-    for (std::size_t i = 0; path[i]; ++i)
-        if (path[i] == L'\\' || path[i] == L'/') end = i;
-    std::vector<wchar_t> folder(path, path + end);
+    const std::size_t start = NameStart(file);
+    std::vector<wchar_t> folder(file.c_str(), file.c_str() + (start ? start - 1 : 0));
     folder.push_back(L'\0');
     return WideText(std::move(folder));
+}
+
+bool SameFileName(const WideText& a, const WideText& b) {
+    return CompareStringOrdinal(a.c_str() + NameStart(a), -1, b.c_str() + NameStart(b), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -52,10 +61,13 @@ std::vector<WideText> LinkTargets(const wchar_t* link) {
     return targets;
 }
 
-bool LinkStartsFrom(const wchar_t* link, const wchar_t* folder) {
+bool LinkStartsProgram(const wchar_t* link, const wchar_t* program) {
+    if (*program == L'\0') return false;
+    const WideText wanted(program);
     for (const WideText& target : LinkTargets(link)) {
-        const WideText targetFolder = FolderOf(target);
-        if (SameFolder(targetFolder.c_str(), folder) || IsSameFile(targetFolder.c_str(), folder)) return true;
+        if (IsSameFile(target.c_str(), program)) return true;
+        if (SameFileName(target, wanted) && SameFolder(FolderOf(target).c_str(), FolderOf(wanted).c_str()))
+            return true;
     }
     return false;
 }

@@ -16,10 +16,12 @@ namespace platform {
 // which an install may give; Windows keeps both exact.
 std::vector<WideText> LinkTargets(const wchar_t* link);
 
-// Whether the link starts a program of folder: a target's folder is folder on
-// the disk, or, where that cannot be told (a folder gone), by its path as the
-// file system compares names. A link of the product's name that starts
-// something else is the user's own.
-bool LinkStartsFrom(const wchar_t* link, const wchar_t* folder);
+// Whether the link starts program (a full path): a target is that path as the
+// file system compares names, or has the program's file name in the same
+// folder on the disk, however spelt (only then is the target's folder opened:
+// a link to something else never waits on a network). A link of the
+// product's name that starts something else is the user's own. False for an
+// empty program.
+bool LinkStartsProgram(const wchar_t* link, const wchar_t* program);
 
 }  // namespace platform

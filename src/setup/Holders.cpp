@@ -50,11 +50,6 @@ bool UserAgreesToClose(const std::vector<RunningProgram>& programs) {
     return Application->ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool IsOneOf(const WideText& path, const std::vector<WideText>& files) {
-    return std::any_of(files.begin(), files.end(),
-                       [&path](const WideText& file) { return platform::IsSameFile(path.c_str(), file.c_str()); });
-}
-
 // Each file that the programs hold, a sentence on a line, with the programs
 // that hold it: "Cannot create file" for a member of the destination,
 // "Cannot remove file" for a file of an installation to be removed.
@@ -64,13 +59,15 @@ EFileInUse StillHeld(const std::vector<RunningProgram>& programs, const std::str
     std::string message;
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const wchar_t* file = programs[i].held.c_str();
-        const auto holds = [file](const RunningProgram& program) { return platform::IsSameFile(program.held.c_str(), file); };
+        const auto holds = [file](const RunningProgram& program) {
+            return platform::IsSameFile(program.held.c_str(), file);
+        };
         if (std::any_of(programs.begin(), programs.begin() + i, holds)) continue;
         std::string names;
         for (std::size_t j = i; j < programs.size(); ++j)
             if (holds(programs[j])) names += (names.empty() ? "" : ", ") + platform::Utf8(programs[j].name.c_str());
         message += std::string(message.empty() ? "" : "\n") +
-                   (IsOneOf(programs[i].held, members) ? "Cannot create file " : "Cannot remove file ") +
+                   (platform::IsOneOf(file, members) ? "Cannot create file " : "Cannot remove file ") +
                    platform::Utf8(file) + ". It is in use by " + names + ".";
     }
     return EFileInUse(message);
@@ -88,9 +85,15 @@ void CloseHolders(const std::vector<RunningProgram>& holders, const std::string&
                   const std::vector<WideText>& mainPrograms, TClosedProduct& closed) {
     if (!UserAgreesToClose(holders)) throw StillHeld(holders, destDir);
     platform::AskToClose(holders);
-    const std::vector<RunningProgram> running = platform::WaitForPrograms(holders, platform::ClosingPatience);
+    std::vector<RunningProgram> running;
+    {
+        // The installer's windows take no input meanwhile: no second Install,
+        // no Close; they paint.
+        const TaskWindowsDisabler busy(nullptr);
+        running = platform::WaitForPrograms(holders, platform::ClosingPatience);
+    }
     for (const RunningProgram& program : holders)
-        if (!IsRunning(program, running) && IsOneOf(program.file, mainPrograms))
+        if (!IsRunning(program, running) && platform::IsOneOf(program.file.c_str(), mainPrograms))
             closed.Note(platform::Utf8(program.file.c_str()));
     if (!running.empty()) throw StillHeld(running, destDir);
 }
@@ -99,22 +102,22 @@ void CloseHolders(const std::vector<RunningProgram>& holders, const std::string&
 
 std::uint64_t ExtractClosingHolders(const std::string& DestDir, const std::vector<std::string>& Vacated,
                                     TClosedProduct& Closed) {
-    std::vector<WideText> files, mainPrograms;
-    const auto add = [&files, &mainPrograms](const std::string& folder) {
-        AddMembers(folder, files);
+    std::vector<WideText> members, allFiles, mainPrograms;
+    AddMembers(DestDir, members);
+    allFiles = members;
+    mainPrograms.push_back(platform::Wide(DestDir + "\\" + MainExeName));
+    for (const std::string& folder : Vacated) {
+        AddMembers(folder, allFiles);
         mainPrograms.push_back(platform::Wide(folder + "\\" + MainExeName));
-    };
-    add(DestDir);
-    for (const std::string& folder : Vacated) add(folder);
+    }
     if (!Vacated.empty()) {
-        const std::vector<RunningProgram> holders = platform::FindProgramsUsing(files);
+        const std::vector<RunningProgram> holders = platform::FindProgramsUsing(allFiles);
         if (!holders.empty()) CloseHolders(holders, DestDir, mainPrograms, Closed);
     }
     try {
         return ExtractSetupFiles(DestDir);
     } catch (const EFileInUse&) {
-        files.resize(3);  // the destination's members alone
-        const std::vector<RunningProgram> holders = platform::FindProgramsUsing(files);
+        const std::vector<RunningProgram> holders = platform::FindProgramsUsing(members);
         if (holders.empty()) throw;
         CloseHolders(holders, DestDir, mainPrograms, Closed);
     }

@@ -1,7 +1,6 @@
 #include "Main.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "FolderDlgs.h"
@@ -92,7 +91,7 @@ private:
 };
 
 // Records the installation folder under the product's key, with the uppermost
-// folder made on the way to it (none: a folder of the user's), and the product
+// folder made on the way to it (empty: a folder of the user's), and the product
 // in the system's list of installed programs: what it is, who makes it, where
 // it stands, its icon, its size on disk (the members' bytes, in KiB rounded
 // up) and the day it was installed; it offers no change or repair. Whether a
@@ -104,10 +103,7 @@ void RecordInstallation(const std::string& dest, const std::string& createdFolde
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     registry.OpenKey(ProductRegKey);
     registry.WriteString("InstallDir", dest);
-    if (createdFolder.empty())
-        registry.DeleteValue(CreatedFolderValue);
-    else
-        registry.WriteString(CreatedFolderValue, createdFolder);
+    registry.WriteString(CreatedFolderValue, createdFolder);
     registry.CloseKey();
     registry.OpenKey(UninstallRegKey);
     TUninstallEntry entry(registry);
@@ -161,10 +157,13 @@ void TSetupWnd::btInstallClick(TObject*) {
     // Whatever goes wrong along the folder (a path too long for the files it
     // would hold, an empty path, a missing drive, a file in the way, no right
     // to create), the user learns one thing: the folder cannot be used.
-    std::string created;
     try {
         if (!FitsInstalledFiles(lbDest->Caption())) throw Exception("Path too long");
-        created = CreateDirPath(lbDest->Caption());
+        const std::string created = CreateDirPath(lbDest->Caption());
+        // Made full against the current directory, as the install resolves a
+        // relative destination: the uninstaller knows no other.
+        if (!created.empty())
+            createdFolders_.push_back(platform::Utf8(platform::FullPath(platform::Wide(created).c_str()).c_str()));
     } catch (...) {
         throw Exception("Invalid destination folder");
     }
@@ -173,7 +172,7 @@ void TSetupWnd::btInstallClick(TObject*) {
     // through.
     TClosedProduct closed;
     const std::uint64_t installedBytes = ExtractClosingHolders(lbDest->Caption(), FoldersToVacate(), closed);
-    RecordInstallation(lbDest->Caption(), CreatedFolderOf(created), installedBytes);
+    RecordInstallation(lbDest->Caption(), UppermostCreatedFolder(), installedBytes);
     const std::string mainExe = lbDest->Caption() + "\\" + MainExeName;
     for (int i = 0; i < 3; ++i)
         if ((this->*ShortcutBoxes[i])->Checked())
@@ -200,15 +199,12 @@ std::string Lines(const std::vector<std::string>& paths) {
 }
 
 // What the success message adds about an installation that could not be
-// removed whole (what, as in "the earlier installation in C:\Apps"): what
-// stayed, and the files that go when Windows restarts.
-std::string Unremoved(const std::string& what, const TRemoval& removal) {
+// removed whole (named at the start of a sentence as What, within one as
+// what): what stayed, and the files that go when Windows restarts.
+std::string Unremoved(const std::string& What, const std::string& what, const TRemoval& removal) {
     std::string text;
-    if (!removal.stayed.empty()) {
-        std::string sentence = what + " could not be removed whole. These stayed:";
-        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-        text += "\n\n" + sentence + Lines(removal.stayed);
-    }
+    if (!removal.stayed.empty())
+        text += "\n\n" + What + " could not be removed whole. These stayed:" + Lines(removal.stayed);
     if (!removal.atRestart.empty())
         text += "\n\nThese files of " + what + " are still in use and will be removed when Windows restarts:" +
                 Lines(removal.atRestart);
@@ -231,19 +227,29 @@ std::vector<std::string> TSetupWnd::FoldersToVacate() const {
     return folders;
 }
 
-// The uppermost folder made on the way to the destination, to be recorded: the
-// one this install created (a full path: a relative one would name another
-// folder for the uninstaller), else the one recorded by the installation that
-// it replaces there (a reinstall, an upgrade in place); none for a folder of
-// the user's.
-std::string TSetupWnd::CreatedFolderOf(const std::string& created) const {
-    if (!created.empty()) return IsFullPath(created) ? created : std::string();
-    const platform::WideText dest = platform::Wide(lbDest->Caption());
+// The uppermost folder made on the way to the destination, to be recorded:
+// the outermost of those that lead to it, of the folders that this window's
+// installs created (an attempt that failed too) and those that the
+// installations it replaces made (a reinstall, an upgrade in place, a move
+// within the folders that the first install made); empty for a folder of the
+// user's. Only a full path: a relative one would name another folder for the
+// uninstaller.
+std::string TSetupWnd::UppermostCreatedFolder() const {
+    std::vector<std::string> candidates = createdFolders_;
     for (const TRelease& release : releases_.found)
-        if (release.order != TReleaseOrder::Later && !release.folder.empty() &&
-            platform::SameFolder(platform::Wide(release.folder).c_str(), dest.c_str()))
-            return release.createdFolder;
-    return std::string();
+        if (release.order != TReleaseOrder::Later && !release.folder.empty())
+            candidates.push_back(CreatedFolderOf(release));
+    const platform::WideText dest = platform::Wide(lbDest->Caption());
+    std::string uppermost;
+    std::size_t outermost = 0;
+    for (const std::string& candidate : candidates) {
+        const std::size_t reach = platform::FoldersToRemove(dest.c_str(), platform::Wide(candidate).c_str()).size();
+        if (IsFullPath(candidate) && reach > outermost) {
+            uppermost = candidate;
+            outermost = reach;
+        }
+    }
+    return uppermost;
 }
 
 // Removes the product's shortcut from the folder of every box left unticked,
@@ -251,12 +257,13 @@ std::string TSetupWnd::CreatedFolderOf(const std::string& created) const {
 // same ticks: a link that starts the installation (or the one it replaces in
 // another folder), never a user's own link of the same name.
 std::string TSetupWnd::RemoveUntickedShortcuts() {
-    std::vector<std::string> installations{lbDest->Caption()};
-    if (const TRelease* own = releases_.Own()) installations.push_back(own->folder);
+    std::vector<std::string> programs{lbDest->Caption() + "\\" + MainExeName};
+    const TRelease* own = releases_.Own();
+    if (own && !own->folder.empty()) programs.push_back(own->folder + "\\" + MainExeName);
     std::vector<std::string> stayed;
     for (int i = 0; i < 3; ++i) {
         if ((this->*ShortcutBoxes[i])->Checked()) continue;
-        const std::string linkFile = DeleteSpecialFolderLink(ProductName, ShortcutFolders[i].folderId, installations);
+        const std::string linkFile = DeleteSpecialFolderLink(ProductName, ShortcutFolders[i].folderId, programs);
         if (!linkFile.empty()) stayed.push_back(linkFile);
     }
     if (stayed.empty()) return std::string();
@@ -270,7 +277,8 @@ std::string TSetupWnd::RemoveUntickedShortcuts() {
 std::string TSetupWnd::RemoveEarlierInstallation() {
     const TRelease* own = releases_.Own();
     if (!own || !own->installed) return std::string();
-    return Unremoved("the earlier installation in " + own->folder, VacateFolder(*own, lbDest->Caption()));
+    return Unremoved("The earlier installation in " + own->folder, "the earlier installation in " + own->folder,
+                     VacateFolder(*own, lbDest->Caption()));
 }
 
 // Removes every earlier release, so that this one alone is installed: its
@@ -280,7 +288,7 @@ std::string TSetupWnd::RemoveEarlierReleases() {
     std::string unremoved;
     for (const TRelease& release : releases_.found)
         if (release.order == TReleaseOrder::Earlier)
-            unremoved += Unremoved(release.name, RemoveRelease(release, lbDest->Caption()));
+            unremoved += Unremoved(release.name, release.name, RemoveRelease(release, lbDest->Caption()));
     return unremoved;
 }
 
@@ -301,7 +309,8 @@ void TSetupWnd::FormCreate(TObject*) {
     lbDest->SetCaption(installed->folder);
     for (int i = 0; i < 3; ++i)
         (this->*ShortcutBoxes[i])
-            ->SetChecked(SpecialFolderLinkStartsFrom(installed->name, ShortcutFolders[i].folderId, installed->folder));
+            ->SetChecked(SpecialFolderLinkStarts(installed->name, ShortcutFolders[i].folderId,
+                                                 installed->folder + "\\" + MainExeName));
 }
 
 // Lets the user choose the destination in the folder chooser; the focus goes

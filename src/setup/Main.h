@@ -40,6 +40,9 @@ public:
 private:
     // The product's releases found installed at start-up.
     TInstalledReleases releases_;
+    // The uppermost folders that this window's installs created, each on the
+    // way to the destination of its time.
+    std::vector<std::string> createdFolders_;
 
     // The steps after an installation is complete. Each returns what the
     // success message adds about what it could not remove; empty when all
@@ -49,7 +52,7 @@ private:
     std::string RemoveEarlierReleases();
 
     std::vector<std::string> FoldersToVacate() const;
-    std::string CreatedFolderOf(const std::string& created) const;
+    std::string UppermostCreatedFolder() const;
 };
 
 // Starts the installer: the application, its title, the setup window and the

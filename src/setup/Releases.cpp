@@ -62,13 +62,15 @@ std::optional<TVersion> ReleaseVersion(const std::string& name) {
 
 // A release as its record names it.
 TRelease ReadRelease(TRegistry& registry, const std::string& name, const TVersion& version, TReleaseOrder order) {
-    TRelease release{name, version, order, std::string(), false, std::string()};
+    TRelease release{name, version, order, std::string(), false, std::nullopt};
     if (!registry.OpenKeyReadOnly(ReleaseKey(name))) return release;
     const std::string folder = registry.ReadString("InstallDir").value_or(std::string());
     if (!IsFullPath(folder)) return release;
     release.folder = folder;
     release.installed = FitsInstalledFiles(folder) && IsFile(folder + "\\" MAIN_EXE_NAME);
-    release.createdFolder = registry.ReadString(CreatedFolderValue).value_or(std::string());
+    release.createdFolder = registry.ReadString(CreatedFolderValue);
+    // A folder that is not a full path could name any folder: none is known.
+    if (release.createdFolder && !IsFullPath(*release.createdFolder)) release.createdFolder = std::string();
     return release;
 }
 
@@ -115,6 +117,8 @@ const TRelease* TInstalledReleases::Proposed() const {
     });
 }
 
+std::string CreatedFolderOf(const TRelease& Release) { return Release.createdFolder.value_or(Release.folder); }
+
 bool IsVacated(const std::string& Folder, const std::string& Dest) {
     return DirectoryExists(Folder) &&
            platform::DifferentFolders(platform::Wide(Folder).c_str(), platform::Wide(Dest).c_str());
@@ -125,7 +129,7 @@ TRemoval VacateFolder(const TRelease& Release, const std::string& Dest) {
         platform::SameFolder(platform::Wide(Release.folder).c_str(), platform::Wide(Dest).c_str()))
         return {};
     if (!IsVacated(Release.folder, Dest)) return {{Release.folder}, {}};
-    return RemoveInstalledFiles(Release.folder, Release.createdFolder);
+    return RemoveInstalledFiles(Release.folder, CreatedFolderOf(Release));
 }
 
 TRemoval RemoveRelease(const TRelease& Release, const std::string& Dest) {
@@ -133,7 +137,8 @@ TRemoval RemoveRelease(const TRelease& Release, const std::string& Dest) {
     if (Release.folder.empty()) return {{"HKEY_LOCAL_MACHINE\\" + entryKey, "HKEY_LOCAL_MACHINE\\" + releaseKey}, {}};
     TRemoval removal = VacateFolder(Release, Dest);
     for (const TShortcutFolder& shortcuts : ShortcutFolders) {
-        const std::string link = DeleteSpecialFolderLink(Release.name, shortcuts.folderId, {Release.folder, Dest});
+        const std::string link = DeleteSpecialFolderLink(
+            Release.name, shortcuts.folderId, {Release.folder + "\\" MAIN_EXE_NAME, Dest + "\\" MAIN_EXE_NAME});
         if (!link.empty()) removal.stayed.push_back(link);
     }
     TRegistry registry;

@@ -47,8 +47,10 @@ struct TRelease {
     // an install writes there, the folder holding the main program now.
     bool installed;
     // The uppermost folder that its install made on the way to its folder, as
-    // recorded; empty when it made none (or its install did not record it).
-    std::string createdFolder;
+    // recorded (a full path); empty when it made none; none when its install
+    // did not record it (one from before the record), which counts its folder
+    // as made, as the removal of such an installation always has.
+    std::optional<std::string> createdFolder;
 };
 
 struct TInstalledReleases {
@@ -75,6 +77,10 @@ TInstalledReleases FindInstalledReleases();
 // Whether the product's files in Folder go once the product is installed in
 // Dest: Folder is there, and is another folder than Dest on the disk.
 bool IsVacated(const std::string& Folder, const std::string& Dest);
+
+// The uppermost folder that the release's install made: as recorded, or its
+// folder where its install did not record it.
+std::string CreatedFolderOf(const TRelease& Release);
 
 // Removes the product's files from the release's folder once the product is
 // installed in Dest, as a move removes them (RemoveInstalledFiles, with the

@@ -177,16 +177,16 @@ void CreateSpecialFolderLink(const std::string& Target, const std::string& Name,
     CreateLink(Target, SpecialFolderLinkFile(Name, FolderId), Name, Minimized);
 }
 
-bool SpecialFolderLinkStartsFrom(const std::string& Name, int FolderId, const std::string& Folder) {
+bool SpecialFolderLinkStarts(const std::string& Name, int FolderId, const std::string& Program) {
     try {
-        return platform::LinkStartsFrom(platform::Wide(SpecialFolderLinkFile(Name, FolderId)).c_str(),
-                                        platform::Wide(Folder).c_str());
+        return platform::LinkStartsProgram(platform::Wide(SpecialFolderLinkFile(Name, FolderId)).c_str(),
+                                           platform::Wide(Program).c_str());
     } catch (const Exception&) {
         return false;
     }
 }
 
-std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const std::vector<std::string>& Folders) {
+std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const std::vector<std::string>& Programs) {
     std::string linkFile;
     try {
         linkFile = SpecialFolderLinkFile(Name, FolderId);
@@ -194,8 +194,8 @@ std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const
         return std::string();
     }
     const platform::WideText path = platform::Wide(linkFile);
-    if (std::none_of(Folders.begin(), Folders.end(), [&path](const std::string& folder) {
-            return platform::LinkStartsFrom(path.c_str(), platform::Wide(folder).c_str());
+    if (std::none_of(Programs.begin(), Programs.end(), [&path](const std::string& program) {
+            return platform::LinkStartsProgram(path.c_str(), platform::Wide(program).c_str());
         }))
         return std::string();
     // Another program may read a link for a moment (the shell for its icon, a

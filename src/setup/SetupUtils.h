@@ -65,13 +65,13 @@ void CreateSpecialFolderLink(const std::string& Target, const std::string& Name,
                              bool Minimized);
 
 // Whether a link named Name (".lnk" added) stands in the shell's special
-// folder FolderId and starts a program of Folder (platform::LinkStartsFrom):
-// the product's own, not a user's link of the same name; false also when the
+// folder FolderId and starts Program (platform::LinkStartsProgram): the
+// product's own, not a user's link of the same name; false also when the
 // shell cannot find that folder.
-bool SpecialFolderLinkStartsFrom(const std::string& Name, int FolderId, const std::string& Folder);
+bool SpecialFolderLinkStarts(const std::string& Name, int FolderId, const std::string& Program);
 
 // Deletes the link named Name (".lnk" added) from the shell's special folder
-// FolderId when it starts a program of one of Folders; any other file of that
-// name, a user's own link among them, stays. Returns the link file when it is
-// the product's and stays there (it could not be deleted); empty otherwise.
-std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const std::vector<std::string>& Folders);
+// FolderId when it starts one of Programs; any other file of that name, a
+// user's own link among them, stays. Returns the link file when it is the
+// product's and stays there (it could not be deleted); empty otherwise.
+std::string DeleteSpecialFolderLink(const std::string& Name, int FolderId, const std::vector<std::string>& Programs);

@@ -264,23 +264,26 @@ TRemoval RemoveInstalledFiles(const std::string& Folder, const std::string& Crea
     const platform::CheckedFolder folder(platform::Wide(Folder));
     for (const char* const* names : {SetupFiles, StagingFiles, BackupFiles})
         for (int i = 0; i < 3; ++i) {
+            const std::string path = Folder + "\\" + names[i];
+            // The uninstaller stays while a product file does.
+            if (names == SetupFiles && i == 2 && !removal.stayed.empty()) {
+                removal.stayed.push_back(path);
+                continue;
+            }
             const char* const secondName =
                 names == SetupFiles ? BackupFiles[i] : names == BackupFiles ? SetupFiles[i] : nullptr;
             if (DeleteIfPresent(folder, names[i], secondName, removing)) continue;
             const bool scheduled = platform::DeleteCheckedFileAtRestart(
                 folder, platform::Wide(names[i]).c_str(), secondName ? platform::Wide(secondName).c_str() : nullptr);
-            (scheduled ? removal.atRestart : removal.stayed).push_back(Folder + "\\" + names[i]);
+            (scheduled ? removal.atRestart : removal.stayed).push_back(path);
         }
     if (!removal.stayed.empty()) return removal;
     const std::vector<platform::WideText> folders =
         platform::FoldersToRemove(platform::Wide(Folder).c_str(), platform::Wide(CreatedFolder).c_str());
-    if (!removal.atRestart.empty()) {
-        for (const platform::WideText& made : folders)
-            platform::services().MoveFileExW(made.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    } else if (!platform::RemoveFolders(folders) && GetLastError() != ERROR_DIR_NOT_EMPTY) {
-        // Refused while empty.
-        removal.stayed.push_back(Folder);
-    }
+    if (!removal.atRestart.empty())
+        platform::RemoveFoldersAtRestart(folders);
+    else if (!platform::RemoveFolders(folders) && GetLastError() != ERROR_DIR_NOT_EMPTY)
+        removal.stayed.push_back(Folder);  // refused while empty
     return removal;
 }
 

@@ -62,11 +62,12 @@ struct TRemoval {
 
 // Removes the product's installation from Folder (no trailing separator),
 // left behind when the product was installed into another folder: its
-// members, their staging and backup files, then the folder when nothing else
-// is left in it, and the folders that its install made on the way to it, out
-// to CreatedFolder (the uppermost; none when empty), each once it is empty. No
-// other file is touched: a folder that holds anything else stays, with it. A
-// file in use is tried again for a moment, then, once checked to be that
-// plain file, scheduled for deletion when Windows restarts, with the folders
-// after it.
+// members, their staging and backup files, then the folders that its install
+// made for it (platform::FoldersToRemove out to CreatedFolder: Folder itself
+// for an install that did not record them; none for one that made none), each
+// once it is empty. No other file is touched: a folder that holds anything
+// else stays, with it. A file in use is tried again for a moment, then, once
+// checked to be that plain file, scheduled for deletion when Windows
+// restarts, with the folders after it. While the main program or the hook
+// library stays, so does the uninstaller, which can remove them later.
 TRemoval RemoveInstalledFiles(const std::string& Folder, const std::string& CreatedFolder);

@@ -171,6 +171,7 @@ expect "the ticks were kept: desktop shortcut" equals "$(link_show_command "$des
 close_product
 
 # --- The round trip: the product's uninstaller, confirmed, leaves nothing behind.
+no_files_in() { [ -z "$(ls -A "$1" 2>/dev/null)" ] || { echo "  $1 holds $(ls -A "$1")"; return 1; }; }
 uninstall_title="$product_name Uninstall"
 start_program uninstaller "$install_dir" "$install_dir/${member_names[2]}"
 expect "the uninstaller asks once" wait_for_window "$uninstall_title" "$uninstaller"
@@ -179,8 +180,11 @@ expect "the uninstaller reports that everything was removed" \
   wait_until window_shows "$uninstall_title" "$product_name has been removed." "$uninstaller"
 press Return
 wait_for_exit "$uninstaller"
-wait_until_absent "$install_dir"
-expect "no product file is left" absent "$install_dir"
+# The folder was there before this install (made for the file in use above):
+# it stays, empty; a folder that an install made goes (second-run.sh).
+wait_until no_files_in "$install_dir"
+expect "no product file is left" no_files_in "$install_dir"
+expect "the folder that was there before the install stays" test -d "$install_dir"
 for folder in "$startup" "$start_menu" "$desktop"; do
   expect "no shortcut is left in $(basename "$folder")" absent "$folder/$link_name"
 done

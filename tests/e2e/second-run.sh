@@ -305,9 +305,9 @@ expect "one release recorded, with its shortcuts" equals "$(releases_recorded)" 
 start_setup
 first_setup=$setup_pid
 start_program second_setup "$setup_build" "$earlier_release/setup.exe"
+already_running="An installation or removal of $product_family is already running on this computer."
 expect "a second installer, of the earliest release, says that one runs" wait_until window_shows Setup \
-  "An installation or removal of $product_family is already running on this computer. Wait until it has finished, then start this installer again." \
-  "$second_setup"
+  "$already_running Wait until it has finished, then start this installer again." "$second_setup"
 expect "the second installer opens no setup window" window_gone "$earliest_name Instalation" "$second_setup"
 close_window Setup "$second_setup"
 wait_for_exit "$second_setup"
@@ -318,8 +318,7 @@ wait_for_exit "$uninstaller"
 expect "the quiet uninstaller fails" equals "$exit_status" 1
 start_program uninstaller "$earlier_dir" "$earlier_dir/${member_names[2]}"
 expect "the uninstaller says that an installation runs" wait_until window_shows "$product_name Uninstall" \
-  "An installation or removal of $product_family is already running on this computer. Wait until it has finished, then start the uninstaller again." \
-  "$uninstaller"
+  "$already_running Wait until it has finished, then start the uninstaller again." "$uninstaller"
 close_window "$product_name Uninstall" "$uninstaller"
 wait_for_exit "$uninstaller"
 expect "the uninstaller fails" equals "$exit_status" 1

@@ -435,6 +435,8 @@ for case in "${round_trips[@]}"; do
   IFS='|' read -r typed value installed decoys <<<"$case"
   what="the round trip through '$value'"
   reset_all
+  # The install makes the folder, which then goes with the product.
+  rm -rf "${drive_c:?}/$installed"
   [ -z "$decoys" ] || place_decoys "$drive_c/$decoys"
   start_setup
   choose_destination "$typed"

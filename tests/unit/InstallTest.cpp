@@ -656,6 +656,9 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
     FakeProgram hiddenHookHost = hookHost, stubbornHookHost = hookHost;
     hiddenHookHost.title.clear();
     stubbornHookHost.closes = false;
+    FakeProgram secondHookHost = stubbornHookHost;
+    secondHookHost.processId = 500;
+    secondHookHost.title = "Hook Host 2";
     // A program with its own question open: its main window disabled.
     const FakeProgram asking{notes, "C:\\Tools\\Notes.exe", {hook}, "Notes", true, {hook}, "Save changes?"};
     // Another program, which holds nothing of the product's.
@@ -687,6 +690,10 @@ TEST_F(InstallTest, AsksToCloseTheProgramsThatHoldTheMembers) {
         {"a program that ignores the request", {other, stubbornHookHost}, false, IDYES,
          Format(OneQuestion, "Hook Host"), "Cannot create file " + hook + ". It is in use by Hook Host.", {host, host},
          "", false, false},
+        {"two programs holding one file, both ignoring the request", {stubbornHookHost, secondHookHost}, false, IDYES,
+         Format(ManyQuestion, "Hook Host\nHook Host 2"),
+         "Cannot create file " + hook + ". It is in use by Hook Host, Hook Host 2.", {host, host, 500, 500}, "", false,
+         false},
         {"the product closed, a program that keeps the hook library: the product started again as it ran",
          {running, stubbornHookHost}, true, IDYES, Format(ManyQuestion, PRODUCT_NAME "\nHook Host"),
          "Cannot create file " + hook + ". It is in use by Hook Host.", {product, product, host, host},
@@ -869,7 +876,8 @@ TEST_F(InstallTest, NamesWhatStaysOfAnEarlierRelease) {
         }
         EXPECT_FALSE(WindowOpen());
         std::string report = PRODUCT_NAME " has been installed.";
-        if (!c.stayed.empty()) report += "\n\n" + ReleaseName(EarlierVersion) + " could not be removed whole. These stayed:";
+        if (!c.stayed.empty())
+            report += "\n\n" + ReleaseName(EarlierVersion) + " could not be removed whole. These stayed:";
         for (const std::string& path : c.stayed) report += "\n" + path;
         if (c.held)
             report += "\n\nThese files of " + ReleaseName(EarlierVersion) +
@@ -972,8 +980,9 @@ TEST_F(InstallTest, AMoveClosesTheProgramsOfTheFirstCopyToo) {
             const std::vector<DWORD> asked = answer == IDYES ? std::vector<DWORD>{100, 100} : std::vector<DWORD>{};
             EXPECT_EQ(processes.AskedToClose(), asked);
         }
-        const std::string outcome = answer == IDYES ? PRODUCT_NAME " has been installed."
-                                                    : "Cannot remove file " + firstMain + ". It is in use by " PRODUCT_NAME ".";
+        const std::string outcome = answer == IDYES
+                                        ? PRODUCT_NAME " has been installed."
+                                        : "Cannot remove file " + firstMain + ". It is in use by " PRODUCT_NAME ".";
         std::vector<std::string> texts;
         for (const MessageBoxCall& box : boxes_.Calls()) texts.push_back(box.text);
         EXPECT_EQ(texts, (std::vector<std::string>{Format(OneQuestion, PRODUCT_NAME), outcome}));
@@ -1000,22 +1009,22 @@ TEST_F(InstallTest, AnUntickedBoxLeavesAUsersOwnLinkOfTheName) {
     EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.");
 }
 
-// The install records the uppermost folder it made on the way to the
-// destination (none for a folder that was there), and a reinstall keeps it; a
-// move removes the first copy's folder and the folders made for it, each once
-// empty, never one that holds anything else.
+// A move removes the first copy's folder and the folders made for it, each
+// once empty, never one that holds anything else nor one that the install did
+// not make; a reinstall keeps the record of what the first install made.
 TEST_F(InstallTest, AMoveRemovesTheFoldersThatTheFirstInstallMade) {
     const struct {
         const char* name;
-        std::string first;     // below temp_
-        std::string created;   // recorded, below temp_; empty for none
-        std::string usersFile; // below temp_; empty for none
+        std::string first;      // below temp_
+        std::string created;    // recorded, below temp_; empty for none made
+        std::string usersFile;  // below temp_; empty for none
         std::vector<std::string> staying;  // folders, below temp_
     } cases[] = {
         {"folders made on the way", "Made\\Deeper\\Orvantis", "Made", "", {"Existing"}},
         {"a user's file in a folder made on the way", "Made\\Deeper\\Orvantis", "Made", "Made\\Deeper\\notes.txt",
          {"Made", "Made\\Deeper", "Existing"}},
-        {"a folder that was there", "Existing\\Orvantis", "Existing\\Orvantis", "", {"Existing"}},
+        {"a folder made in one that was there", "Existing\\Orvantis", "Existing\\Orvantis", "", {"Existing"}},
+        {"a folder of the user's", "Existing", "", "", {"Existing"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1024,12 +1033,12 @@ TEST_F(InstallTest, AMoveRemovesTheFoldersThatTheFirstInstallMade) {
         PressInstall(temp / c.first);
         OpenNewWindow();
         PressInstall(temp / c.first);
-        EXPECT_EQ(RegistryValue(ProductKey, "CreatedFolder"), c.created.empty() ? "<missing>" : temp / c.created)
+        EXPECT_EQ(RegistryValue(ProductKey, "CreatedFolder"), c.created.empty() ? "" : temp / c.created)
             << "kept by a reinstall";
         if (!c.usersFile.empty()) WriteBytes(temp / c.usersFile, "the user's");
         OpenNewWindow();
         PressInstall(temp / "Moved");
-        EXPECT_FALSE(DirExists(temp / c.first));
+        EXPECT_EQ(DirExists(temp / c.first), c.first == "Existing");
         for (const std::string& folder : {std::string("Made"), std::string("Made\\Deeper"), std::string("Existing")})
             EXPECT_EQ(DirExists(temp / folder),
                       std::count(c.staying.begin(), c.staying.end(), folder) > 0)
@@ -1038,4 +1047,79 @@ TEST_F(InstallTest, AMoveRemovesTheFoldersThatTheFirstInstallMade) {
         ClearProduct();
         OpenNewWindow();
     }
+}
+
+// The folder recorded as made for the installation is the outermost that
+// leads to it of those made by this window's installs, a failed attempt's too,
+// and by the installations it replaces: a move within the folders that the
+// first install made, an upgrade in place over an earlier release.
+TEST_F(InstallTest, RecordsTheOutermostFolderMadeForTheInstallation) {
+    const struct {
+        const char* name;
+        std::function<void(const TempDir&)> before;  // what stands before the window opens
+        std::string dest;                            // below the scratch folder
+        std::string created;                         // below the scratch folder
+    } cases[] = {
+        {"a move within the folders made for the first copy",
+         [this](const TempDir& temp) { PressInstall(temp / "Apps\\Orvantis"); },
+         "Apps\\Orvantis 2", "Apps"},
+        {"an upgrade in place over an earlier release that made its folders",
+         [](const TempDir& temp) {
+             InstallRelease(EarlierVersion, temp / "Made\\Earlier");
+             SetRegistryText(ReleaseKey(EarlierVersion), "CreatedFolder", temp / "Made");
+         },
+         "Made\\Earlier", "Made"},
+        {"an upgrade in place over an earlier release from before the record",
+         [](const TempDir& temp) { InstallRelease(EarlierVersion, temp / "Old\\Earlier"); }, "Old\\Earlier",
+         "Old\\Earlier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        c.before(temp);
+        OpenNewWindow();
+        PressInstall(temp / c.dest);
+        EXPECT_FALSE(WindowOpen());
+        EXPECT_EQ(RegistryValue(ProductKey, "CreatedFolder"), temp / c.created);
+        ClearProduct();
+    }
+}
+
+// An install that failed after making its folders (the user's No to closing
+// the first copy's product) leaves them recorded by the install that follows
+// in the same window.
+TEST_F(InstallTest, AnAttemptThatFailedLeavesItsFoldersToTheNextOne) {
+    const std::string first = temp_ / "first", firstMain = first + "\\" MAIN_EXE_NAME;
+    PressInstall(first);
+    OpenNewWindow();
+    FakeProcesses processes({{100, firstMain, {}, PRODUCT_NAME, true, {firstMain}, ""}});
+    boxes_.AnswerQuestionsWith(IDNO);
+    PressInstall(temp_ / "New\\Orvantis");
+    ASSERT_TRUE(WindowOpen());
+    ASSERT_TRUE(DirExists(temp_ / "New\\Orvantis"));
+    boxes_.AnswerQuestionsWith(IDYES);
+    PressInstall(temp_ / "New\\Orvantis");
+    EXPECT_FALSE(WindowOpen());
+    EXPECT_EQ(RegistryValue(ProductKey, "CreatedFolder"), temp_ / "New");
+}
+
+// While the first copy's main program stays (it cannot even be scheduled for
+// deletion), its uninstaller stays too, to remove it later.
+TEST_F(InstallTest, AMoveKeepsTheFirstCopysUninstallerWhileItsProgramStays) {
+    const std::string first = temp_ / "first";
+    PressInstall(first);
+    OpenNewWindow();
+    boxes_.Clear();
+    restarts_.RefuseScheduling();
+    {
+        HeldFile held(first + "\\" MAIN_EXE_NAME);
+        ASSERT_TRUE(held.Held());
+        PressInstall(temp_ / "second");
+    }
+    EXPECT_TRUE(FileExists(first + "\\" UNINSTALLER_NAME));
+    EXPECT_FALSE(FileExists(first + "\\" HOOK_DLL_NAME));
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, PRODUCT_NAME " has been installed.\n\nThe earlier installation in " + first +
+                                          " could not be removed whole. These stayed:\n" + first +
+                                          "\\" MAIN_EXE_NAME "\n" + first + "\\" UNINSTALLER_NAME);
 }

@@ -375,3 +375,41 @@ TEST(GetWindowsDir, GivesNothingRatherThanGarbageWhenTheQueryFails) {
         EXPECT_EQ(GetWindowsDir(), "") << c.name;
     }
 }
+
+namespace {
+
+std::vector<std::string> Texts(const std::vector<platform::WideText>& folders) {
+    std::vector<std::string> texts;
+    for (const platform::WideText& folder : folders) texts.push_back(platform::Utf8(folder.c_str()));
+    return texts;
+}
+
+}  // namespace
+
+// The folders that go with an installation's folder: those its install made,
+// the folder, then each out to the uppermost made, when that leads to it,
+// however either is spelt; none for an install that made none, or whose
+// uppermost made folder does not lead to the folder; never a drive's root.
+TEST(FoldersToRemove, GoOutToTheUppermostMadeWhenItLeadsToTheFolder) {
+    using Folders = std::vector<std::string>;
+    const struct {
+        const char* folder;
+        const char* top;
+        Folders folders;
+    } cases[] = {
+        {"C:\\Made\\Deeper\\App", "C:\\Made", {"C:\\Made\\Deeper\\App", "C:\\Made\\Deeper", "C:\\Made"}},
+        {"C:\\Made\\Deeper\\App\\", "c:\\made\\", {"C:\\Made\\Deeper\\App\\", "C:\\Made\\Deeper", "C:\\Made"}},
+        {"C:\\Made\\..\\Made\\App", "C:/Made", {"C:\\Made\\..\\Made\\App", "C:\\Made"}},
+        {"C:\\Made\\App", "C:\\Made\\App", {"C:\\Made\\App"}},
+        {"C:\\Made\\App", "c:\\made\\app\\", {"C:\\Made\\App"}},
+        {"C:\\Made\\App", "", {}},
+        {"C:\\Made\\App", "C:\\Other", {}},
+        {"C:\\Made\\App", "C:\\Ma", {}},
+        {"C:\\Made\\App", "C:\\Made\\App\\Inner", {}},
+        {"C:\\Made\\App", "C:\\", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Texts(platform::FoldersToRemove(platform::Wide(c.folder).c_str(), platform::Wide(c.top).c_str())),
+                  c.folders)
+            << c.folder << " out to " << c.top;
+}

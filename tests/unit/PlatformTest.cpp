@@ -2,7 +2,6 @@
 // from the system folder; the lock that lets one installation run at a time.
 #include <gtest/gtest.h>
 
-#include "platform/Folders.h"
 #include "platform/Handles.h"
 #include "platform/InstallationLock.h"
 #include "platform/Platform.h"
@@ -88,38 +87,3 @@ TEST(InstallationLock, IsHeldWhileTheObjectExists) {
     }
 }
 
-namespace {
-
-std::vector<std::string> Texts(const std::vector<platform::WideText>& folders) {
-    std::vector<std::string> texts;
-    for (const platform::WideText& folder : folders) texts.push_back(platform::Utf8(folder.c_str()));
-    return texts;
-}
-
-}  // namespace
-
-// The folders that go with an installation's folder: the folder, then each out
-// to the uppermost that its install made, when that leads to it, however
-// either is spelt; never a drive's root.
-TEST(FoldersToRemove, GoOutToTheUppermostMadeWhenItLeadsToTheFolder) {
-    using Folders = std::vector<std::string>;
-    const struct {
-        const char* folder;
-        const char* top;
-        Folders folders;
-    } cases[] = {
-        {"C:\\Made\\Deeper\\App", "C:\\Made", {"C:\\Made\\Deeper\\App", "C:\\Made\\Deeper", "C:\\Made"}},
-        {"C:\\Made\\Deeper\\App\\", "c:\\made\\", {"C:\\Made\\Deeper\\App\\", "C:\\Made\\Deeper", "C:\\Made"}},
-        {"C:\\Made\\..\\Made\\App", "C:/Made", {"C:\\Made\\..\\Made\\App", "C:\\Made"}},
-        {"C:\\Made\\App", "C:\\Made\\App", {"C:\\Made\\App"}},
-        {"C:\\Made\\App", "", {"C:\\Made\\App"}},
-        {"C:\\Made\\App", "C:\\Other", {"C:\\Made\\App"}},
-        {"C:\\Made\\App", "C:\\Ma", {"C:\\Made\\App"}},
-        {"C:\\Made\\App", "C:\\Made\\App\\Inner", {"C:\\Made\\App"}},
-        {"C:\\Made\\App", "C:\\", {"C:\\Made\\App"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Texts(platform::FoldersToRemove(platform::Wide(c.folder).c_str(), platform::Wide(c.top).c_str())),
-                  c.folders)
-            << c.folder << " out to " << c.top;
-}

@@ -15,7 +15,9 @@ std::string Version(int major, int minor) { return std::to_string(major) + "." +
 
 const int LinkFolders[] = {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP};
 
-void SetText(const std::string& key, const char* name, const std::string& text) {
+}  // namespace
+
+void SetRegistryText(const std::string& key, const char* name, const std::string& text) {
     HKEY opened;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::Wide(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &opened, nullptr) != ERROR_SUCCESS)
@@ -25,8 +27,6 @@ void SetText(const std::string& key, const char* name, const std::string& text) 
                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(opened);
 }
-
-}  // namespace
 
 const std::string EarlierVersion = Version(OwnMajor - 1, 10), EarliestVersion = Version(OwnMajor - 1, 9),
                   LaterVersion = Version(OwnMajor, OwnMinor + 1);
@@ -40,9 +40,9 @@ std::string ReleaseLink(const std::string& version, int folderId) {
 }
 
 void RecordRelease(const std::string& version, const std::string& dir) {
-    SetText(ReleaseKey(version), "InstallDir", dir);
-    SetText(ReleaseEntryKey(version), "DisplayName", ReleaseName(version));
-    SetText(ReleaseEntryKey(version), "UninstallString", "\"" + dir + "\\" UNINSTALLER_NAME "\"");
+    SetRegistryText(ReleaseKey(version), "InstallDir", dir);
+    SetRegistryText(ReleaseEntryKey(version), "DisplayName", ReleaseName(version));
+    SetRegistryText(ReleaseEntryKey(version), "UninstallString", "\"" + dir + "\\" UNINSTALLER_NAME "\"");
 }
 
 void InstallRelease(const std::string& version, const std::string& dir) {

@@ -26,6 +26,8 @@ void RecordRelease(const std::string& version, const std::string& dir);
 // A release installed in dir: its three files (with bytes of its own), its
 // record and its shortcuts in the Startup, Start menu and Desktop folders.
 void InstallRelease(const std::string& version, const std::string& dir);
+// Writes a REG_SZ value under a key beneath HKEY_LOCAL_MACHINE, creating it.
+void SetRegistryText(const std::string& key, const char* name, const std::string& text);
 // Whether a key exists beneath HKEY_LOCAL_MACHINE.
 bool KeyExists(const std::string& key);
 // Whether anything of the release stays: its key, its entry, a shortcut.

@@ -397,7 +397,9 @@ TEST_F(UninstallTest, ItsLastStepHoldsTheLockUntilItIsDone) {
     ASSERT_NE(inheritedLock, nullptr) << "the copy is started with an inheritable handle of the lock";
     EXPECT_TRUE(LockHeld()) << "the uninstaller has ended; its copy holds the lock";
     const HANDLE uninstallerEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    EXPECT_EQ(uninstall::Finish(uninstallerEnded, inheritedLock, platform::Wide(here).c_str(), L""), uninstall::Removed);
+    // The record names no folder made: the folder itself is handed as made.
+    const platform::WideText folder = platform::Wide(here);
+    EXPECT_EQ(uninstall::Finish(uninstallerEnded, inheritedLock, folder.c_str(), folder.c_str()), uninstall::Removed);
     inheritedLock = nullptr;
     EXPECT_FALSE(DirExists(here));
     EXPECT_FALSE(LockHeld()) << "the copy lets the lock go once it is done";
@@ -406,18 +408,24 @@ TEST_F(UninstallTest, ItsLastStepHoldsTheLockUntilItIsDone) {
 // The folders that the install made on the way to the product's folder, as
 // its record names the uppermost, go with the folder, each once it is empty:
 // never one that holds anything else, never one that does not lead to the
-// folder, and none when the record names another installation.
+// folder, and none when the record names another installation. The folder
+// itself goes only when the install made it, or did not record what it made
+// (an install from before the record).
 TEST_F(UninstallTest, ItsLastStepRemovesTheFoldersTheInstallMade) {
     const struct {
         const char* name;
-        std::string created;    // below the scratch folder; empty for none
+        const char* created;    // recorded, below the scratch folder; nullptr for no record
         std::string usersFile;  // below the scratch folder; empty for none
         bool recordNamesHere;
         std::vector<std::string> staying;  // folders below the scratch folder
     } cases[] = {
         {"made on the way", "Made", "", true, {"Elsewhere"}},
-        {"a user's file on the way", "Made", "Made\\Deeper\\notes.txt", true, {"Made", "Made\\Deeper", "Elsewhere"}},
-        {"a made folder that does not lead here", "Elsewhere", "", true, {"Made", "Made\\Deeper", "Elsewhere"}},
+        {"a user's file on the way", "Made", "Made\\Deeper\\notes.txt", true,
+         {"Made", "Made\\Deeper", "Elsewhere"}},
+        {"a made folder that does not lead here", "Elsewhere", "", true,
+         {"Made", "Made\\Deeper", "Made\\Deeper\\Orvantis", "Elsewhere"}},
+        {"no folder made", "", "", true, {"Made", "Made\\Deeper", "Made\\Deeper\\Orvantis", "Elsewhere"}},
+        {"an install from before the record", nullptr, "", true, {"Made", "Made\\Deeper", "Elsewhere"}},
         {"the record naming another installation", "Made", "", false, {"Made", "Made\\Deeper", "Elsewhere"}},
     };
     for (const auto& c : cases) {
@@ -428,20 +436,23 @@ TEST_F(UninstallTest, ItsLastStepRemovesTheFoldersTheInstallMade) {
         CreateDirPath(here);
         Install(here);
         if (!c.recordNamesHere) Record(scratch / "Elsewhere");
-        SetValue(ProductKey, "CreatedFolder", scratch / c.created);
+        const std::string created = !c.created ? "" : *c.created ? scratch / c.created : "";
+        if (c.created) SetValue(ProductKey, "CreatedFolder", created);
         if (!c.usersFile.empty()) WriteBytes(scratch / c.usersFile, "the user's");
         ProcessStartRecorder starts;
         EXPECT_EQ(uninstall::Uninstall(platform::Wide(here + "\\" UNINSTALLER_NAME).c_str(), true), uninstall::Removed);
-        const std::string created = c.recordNamesHere ? scratch / c.created : "";
+        // What the last step is given: the folder itself where nothing is recorded.
+        const std::string handed = !c.recordNamesHere || !c.created ? here : created;
         ASSERT_EQ(starts.Starts().size(), 1u);
-        EXPECT_NE(starts.Starts()[0].find("\"" + here + "\" \"" + created + "\""), std::string::npos)
+        EXPECT_NE(starts.Starts()[0].find("\"" + here + "\" \"" + handed + "\""), std::string::npos)
             << starts.Starts()[0];
         const HANDLE uninstallerEnded = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         EXPECT_EQ(uninstall::Finish(uninstallerEnded, nullptr, platform::Wide(here).c_str(),
-                                    platform::Wide(created).c_str()),
+                                    platform::Wide(handed).c_str()),
                   uninstall::Removed);
-        EXPECT_FALSE(DirExists(here));
-        for (const std::string& folder : {std::string("Made"), std::string("Made\\Deeper"), std::string("Elsewhere")})
+        EXPECT_FALSE(FileExists(here + "\\" UNINSTALLER_NAME));
+        for (const std::string& folder : {std::string("Made"), std::string("Made\\Deeper"),
+                                          std::string("Made\\Deeper\\Orvantis"), std::string("Elsewhere")})
             EXPECT_EQ(DirExists(scratch / folder), std::count(c.staying.begin(), c.staying.end(), folder) > 0)
                 << folder;
         ClearProduct();
