@@ -6,7 +6,8 @@
 //
 // First makes the product installed in DEST as an install leaves it for the
 // next start to find: its main program there, InstallDir recorded under the
-// product's key, a shortcut in each of the three folders. Then starts A and B
+// product's key, a shortcut to it in each of the three folders (real shell
+// links, which the start reads to tick its boxes). Then starts A and B
 // in turn, RUNS times each (A B A B ...); each start is timed until a visible
 // window of the process has the setup window's title, which is then closed,
 // and the process awaited. Prints a line "A|B MILLISECONDS" per start.
@@ -61,14 +62,29 @@ bool RecordInstallDir(const std::wstring& dest) {
     return result == ERROR_SUCCESS;
 }
 
+// A shell link at path that starts target.
+bool WriteLink(const std::wstring& path, const std::wstring& target) {
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    bool saved = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                            reinterpret_cast<void**>(&link))) &&
+                 SUCCEEDED(link->SetPath(target.c_str())) &&
+                 SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                 SUCCEEDED(file->Save(path.c_str(), TRUE));
+    if (file) file->Release();
+    if (link) link->Release();
+    return saved;
+}
+
 bool MakeInstalled(const std::wstring& dest) {
     const int made = SHCreateDirectoryExW(nullptr, dest.c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) return false;
-    if (!WriteFileText(dest + L"\\" MAIN_EXE_NAME, "MZ") || !RecordInstallDir(dest)) return false;
+    const std::wstring mainExe = dest + L"\\" MAIN_EXE_NAME;
+    if (!WriteFileText(mainExe, "MZ") || !RecordInstallDir(dest)) return false;
     for (int folderId : {CSIDL_STARTUP, CSIDL_STARTMENU, CSIDL_DESKTOP}) {
         wchar_t folder[MAX_PATH] = {};
         if (FAILED(SHGetFolderPathW(nullptr, folderId, nullptr, SHGFP_TYPE_CURRENT, folder)) ||
-            !WriteFileText(std::wstring(folder) + L"\\" PRODUCT_NAME ".lnk", "a shortcut"))
+            !WriteLink(std::wstring(folder) + L"\\" PRODUCT_NAME ".lnk", mainExe))
             return false;
     }
     return true;
@@ -108,7 +124,10 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: startup_probe RUNS DEST PROGRAM_A PROGRAM_B\n");
         return 2;
     }
-    if (!MakeInstalled(argv[2])) {
+    const HRESULT com = CoInitialize(nullptr);
+    const bool installed = MakeInstalled(argv[2]);
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (!installed) {
         std::fprintf(stderr, "cannot make the product installed\n");
         return 1;
     }
